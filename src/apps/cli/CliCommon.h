@@ -1,0 +1,49 @@
+#pragma once
+// Shared pieces of the command-line front end.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace mv::cli {
+
+enum Exit { kOk = 0, kFailed = 1, kUsage = 2 };
+
+struct Args {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> options;  // "--name" -> value
+  std::map<std::string, bool> flags;           // "--yes"
+  bool Has(const std::string& opt) const { return options.count(opt) > 0; }
+  std::string Get(const std::string& opt, const std::string& def = {}) const {
+    auto it = options.find(opt);
+    return it == options.end() ? def : it->second;
+  }
+  bool Flag(const std::string& f) const { return flags.count(f) > 0; }
+};
+
+struct Context {
+  std::string home;
+  std::string exe;
+};
+
+// Prints Windows-1251 text as UTF-8 lines (CR LF in the text become line ends).
+void Out(const std::string& cp1251Text);
+void Err(const std::string& cp1251Text);
+// Command-line arguments arrive as UTF-8; the core keeps Windows-1251.
+std::string FromArg(const std::string& utf8);
+
+using Command = int (*)(const Context&, const Args&);
+struct CommandInfo {
+  const char* name;
+  Command run;
+  const char* usage;
+  std::vector<std::string> valueOptions;  // options that take a value
+};
+// Every command; each commands file adds its own with a Registrar.
+std::vector<CommandInfo>& Commands();
+struct Registrar {
+  explicit Registrar(std::initializer_list<CommandInfo> cmds) {
+    for (const auto& c : cmds) Commands().push_back(c);
+  }
+};
+
+}  // namespace mv::cli

@@ -1,0 +1,53 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace mv {
+
+class TProject;
+class TDevComp;
+
+// The first tag component of each external tag name, in block address and
+// component order.
+class TagIndex {
+ public:
+  explicit TagIndex(TProject& p);
+  TDevComp* Find(const std::string& name) const;
+
+ private:
+  std::unordered_map<std::string, TDevComp*> first_;
+};
+
+// A cyclic archive of tag values kept by the controller runtime.
+struct TTagArchive {
+  int32_t ArcId = 1;
+  std::string Name;  // at most 32 characters, unique
+  int32_t Period = 1000;
+  int32_t Size = 100;
+  std::string Description;  // at most 255 characters
+  bool operator==(const TTagArchive&) const = default;
+};
+
+struct ArchiveFileResult {
+  bool ok = true;
+  std::string message;
+};
+
+class TagArchiveList {
+ public:
+  std::vector<TTagArchive> items;
+  void Clear() { items.clear(); }
+  int32_t NextFreeArcId() const;
+  const TTagArchive* FindById(int32_t id) const;
+  // Removes an archive: its tags get no archive; the last record takes its place.
+  void Remove(TProject& p, size_t index);
+};
+
+// The ".atg" text of a project; reading assigns TagArcId of the tag components.
+std::string WriteTagArchives(const TProject& p);
+ArchiveFileResult ReadTagArchives(TProject& p, std::string_view text, const std::string& fileName);
+
+}  // namespace mv

@@ -1,0 +1,113 @@
+#include "DeclaredDevice.h"
+
+#include <stdexcept>
+
+#include "../text/Str.h"
+
+namespace mv {
+
+std::string CutName(std::string_view s) { return std::string(s.substr(0, 128)); }
+
+void WriteRefLine(std::string& out, const TBaseDevice& d, std::string_view label, size_t comp) {
+  out += label;
+  out += d.RefText(comp);
+  out += kCrLf;
+}
+
+void WriteValLine(std::string& out, const TBaseDevice& d, std::string_view label, size_t comp) {
+  out += label;
+  out += TBaseDevice::ValText(d.Comps[comp]);
+  out += kCrLf;
+}
+
+void WriteNamedValLine(std::string& out, const TBaseDevice& d, size_t comp) {
+  out += TBaseDevice::ValText(d.Comps[comp]);
+  out += " //";
+  out += d.Comps[comp].Name;
+  out += kCrLf;
+}
+
+void WriteCountLine(std::string& out, std::string_view label, size_t count) {
+  out += label;
+  out += HexTrim(static_cast<unsigned>(count));
+  out += kCrLf;
+}
+
+void ReadNamedVal(TokenReader& r, TDevComp& c) {
+  TBaseDevice::ReadVal(r, c);
+  auto rest = r.RestOfLine();
+  auto p = rest.find("//");
+  if (p != std::string_view::npos) c.Name = CutName(rest.substr(p + 2));
+}
+
+const TypeDecl& TDeclaredDevice::Decl() const { return *FindDecl(type_); }
+
+void TDeclaredDevice::CreateNew() { ApplyDecl(*this, Decl()); }
+
+void TDeclaredDevice::CreateFromText(TokenReader& r, std::string_view nameLine, uint16_t order, uint16_t addr) {
+  TBaseDevice::CreateFromText(r, nameLine, order, addr);
+  CreateNew();
+  ReadBody(r);
+}
+
+void TDeclaredDevice::WriteText(std::string& out) const {
+  WriteHeader(out);
+  WriteBody(out);
+}
+
+void TGenericDevice::ReadBody(TokenReader& r) {
+  for (size_t i = 0; i < Comps.size(); ++i) ReadGenericComp(r, i);
+}
+
+void TGenericDevice::WriteBody(std::string& out) const {
+  for (size_t i = 0; i < Comps.size(); ++i) WriteGenericComp(out, i);
+}
+
+std::vector<BodyLine> MakeLines(const char* type, std::initializer_list<LineDef> defs) {
+  const TypeDecl& decl = *FindDecl(type);
+  std::vector<BodyLine> lines;
+  for (const auto& d : defs) {
+    int idx = d.comp[0] == '#' ? IntOr(d.comp + 1) : DeclIndex(decl, d.comp);
+    if (idx < 0 || static_cast<size_t>(idx) >= decl.comps.size())
+      throw std::runtime_error(std::string("body line of ") + type + " names no component: " + d.comp);
+    lines.push_back({d.label, d.kind, static_cast<size_t>(idx)});
+  }
+  return lines;
+}
+
+void AddLines(std::vector<BodyLine>& lines, const char* label, char kind, size_t first, size_t last) {
+  for (size_t i = first; i <= last; ++i) lines.push_back({label, kind, i});
+}
+
+void TLabelledDevice::ReadBody(TokenReader& r) {
+  for (const auto& l : lines_) {
+    TDevComp& c = Comps[l.index];
+    switch (l.kind) {
+      case 'r': ReadRef(r, c); break;
+      case 'b': c.Value = DecStr(BinToInt(r.Next())); break;
+      case 'n': ReadNamedVal(r, c); break;
+      default: ReadVal(r, c);
+    }
+  }
+}
+
+void TLabelledDevice::WriteBody(std::string& out) const {
+  for (const auto& l : lines_) {
+    size_t i = l.index;
+    switch (l.kind) {
+      case 'r': WriteRefLine(out, *this, l.label, i); break;
+      case 'b':
+        out += l.label;
+        out += BinStr(static_cast<unsigned>(IntOr(Comps[i].Value)) & 0xFFFF, 16);
+        out += kCrLf;
+        break;
+      case 'n':
+        out += l.label;
+        WriteNamedValLine(out, *this, i);
+        break;
+      default: WriteValLine(out, *this, l.label, i);
+    }
+  }
+}
+
+}  // namespace mv

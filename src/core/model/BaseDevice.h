@@ -1,0 +1,128 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../text/TokenReader.h"
+#include "DevComp.h"
+
+namespace mv {
+
+class TProject;
+class XmlOut;
+
+// One row of a block's inputs or outputs list, as the main window shows it.
+struct ListRow {
+  int comp = -1;                  // index into Comps
+  std::vector<std::string> cols;  // caption first
+};
+
+// An extra item of a list's popup menu that a block type adds.
+struct ListMenuItem {
+  std::string caption;   // "-" is a separator
+  std::string shortcut;  // e.g. "Ins", "Shift+Q"
+  std::string command;   // the block operation it calls
+};
+
+struct ListContent {
+  std::vector<ListRow> rows;
+  bool baseItemsVisible = true;  // the menu's first two items
+  bool initValueItem = true;     // outputs: "Инит.значение" usable
+  bool tagItem = true;           // inputs: "Тэг" shown
+  std::vector<ListMenuItem> extra;
+};
+
+// Base class of every logic block.
+class TBaseDevice {
+ public:
+  TBaseDevice() = default;
+  virtual ~TBaseDevice() = default;
+  TBaseDevice(const TBaseDevice&) = delete;
+  TBaseDevice& operator=(const TBaseDevice&) = delete;
+
+  uint16_t Addr = 0;
+  uint16_t Order = 0;
+  std::string DevType = "---";
+  std::string Name;
+  std::string TagName;
+  uint8_t ComThread = 0;
+  std::vector<TDevComp> Comps;
+  std::string CmdList;
+  std::string GroupStr;
+  std::string Descr;
+  bool OrderMark = false;
+  std::string OperData;
+  bool OperDataValid = false;
+  TProject* Project = nullptr;  // the project whose table holds the block
+
+  size_t CompCount() const { return Comps.size(); }
+
+  // slot 0: constructor used by the project reader. Reads the header fields
+  // from the name line; a type then sets up its components and reads its body.
+  virtual void CreateFromText(TokenReader& body, std::string_view nameLine, uint16_t order, uint16_t addr);
+  // slot 1: constructor used when the user adds a block.
+  virtual void CreateNew() = 0;
+  // slots 2, 3: the contents of the inputs and outputs lists.
+  virtual ListContent ShowInputs() const;
+  virtual ListContent ShowOutputs(bool hexMode) const;
+  // slot 4 is the initial value dialog, which belongs to the window layer;
+  // this tells which dialog a component gets ("" = the base dialog).
+  virtual std::string InitValueDialog(int comp) const;
+  // slot 5: the block's text block without the command list and the ".".
+  virtual void WriteText(std::string& out) const;
+  // slot 6
+  void WriteCmdList(std::string& out) const;
+  // slot 7
+  void WriteHeader(std::string& out) const;
+  // slot 8: runs the command list; true when the block changed.
+  virtual bool ProcessCmdList() { return false; }
+  // slot 9
+  virtual void SetDefaultTags() {}
+  // slot 10
+  virtual void WriteXml(XmlOut& x) const;
+
+  // State of a type beside its components (counts, step tables, link data)
+  // taken over when a block's components are copied from another of its type.
+  virtual void CopyTypeState(const TBaseDevice&) {}
+
+  // Components
+  void InitComponents(size_t count);
+  int FindOutput(unsigned num) const;  // index of the output with that number, -1 if none
+  int FindComp(std::string_view name) const;
+  void ReadRef(TokenReader& r, TDevComp& c) const;
+  std::string RefText(size_t comp) const;
+  std::string FormatInitValue(size_t comp, bool hexMode = false) const;
+  void EnableTag(size_t comp, uint8_t access, uint8_t saveKind, uint8_t updateKind);
+  std::string MakeOpcTagName(size_t comp, bool unique) const;
+  std::string NameLine() const;
+  void ParseNameLine(std::string_view line);
+
+  // Value written into a body: the decimal value as a 16-bit number.
+  static std::string ValText(const TDevComp& c);
+  // Reads one value token into a component.
+  static void ReadVal(TokenReader& r, TDevComp& c);
+
+ protected:
+  // The generic body rule for one component: a reference line for an input,
+  // a value line for an initiated output.
+  void WriteGenericComp(std::string& out, size_t i) const;
+  void ReadGenericComp(TokenReader& r, size_t i);
+  // Extra items of a list: builds the separator and the items.
+  static void AddMenu(ListContent& lc, std::initializer_list<ListMenuItem> items);
+  // Hooks of the XML form: a different name for a component element,
+  // components left out, elements added after the components.
+  virtual std::string XmlCompName(size_t comp) const { return Comps[comp].Name; }
+  virtual bool XmlSkipComp(size_t) const { return false; }
+  virtual void WriteXmlExtra(XmlOut&) const {}
+};
+
+// Reference parsed from fixed places of a text line {AAAA.NN}.
+void ParseRefText(std::string_view line, TDevComp& c);
+void ApplyRefAddr(uint16_t raw, uint8_t num, TDevComp& c);
+
+// External tag name already used by another tag component of the project.
+bool OpcNameTaken(const TProject& p, std::string_view name, const TDevComp* self);
+
+}  // namespace mv

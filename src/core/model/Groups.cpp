@@ -1,0 +1,422 @@
+#include "Groups.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+#include "../text/Mask.h"
+#include "../text/Str.h"
+#include "../text/Translit.h"
+#include "Factory.h"
+#include "Project.h"
+
+namespace mv {
+
+TFilterRec* GroupList::Find(int32_t id) {
+  for (auto& g : items)
+    if (g.Id == id) return &g;
+  return nullptr;
+}
+
+const TFilterRec* GroupList::Find(int32_t id) const {
+  for (const auto& g : items)
+    if (g.Id == id) return &g;
+  return nullptr;
+}
+
+int32_t GroupList::NewId() const {
+  std::set<int32_t> used;
+  for (const auto& g : items) used.insert(g.Id);
+  int32_t id = 1;
+  while (used.count(id)) ++id;
+  return id;
+}
+
+namespace {
+bool TreeLess(const TFilterRec* a, const TFilterRec* b) {
+  std::string ua = UpperText(a->Name), ub = UpperText(b->Name);
+  if (ua != ub) return ua < ub;
+  if (a->Name != b->Name) return a->Name < b->Name;
+  return a->Id < b->Id;
+}
+}  // namespace
+
+std::vector<const TFilterRec*> GroupList::Children(int32_t parentId) const {
+  std::vector<const TFilterRec*> r;
+  for (const auto& g : items)
+    if (g.ParentId == parentId && g.Id != parentId) r.push_back(&g);
+  std::sort(r.begin(), r.end(), TreeLess);
+  return r;
+}
+
+std::vector<const TFilterRec*> GroupList::Subtree(int32_t id) const {
+  std::vector<const TFilterRec*> out;
+  const TFilterRec* g = Find(id);
+  if (!g) return out;
+  std::set<int32_t> seen;
+  std::vector<const TFilterRec*> stack{g};
+  // Depth first in tree order; the seen set guards against a damaged file with a cycle.
+  std::function<void(const TFilterRec*)> walk = [&](const TFilterRec* n) {
+    if (!seen.insert(n->Id).second) return;
+    out.push_back(n);
+    for (const auto* c : Children(n->Id)) walk(c);
+  };
+  walk(g);
+  return out;
+}
+
+bool GroupList::IsDescendant(int32_t id, int32_t ofId) const {
+  for (const auto* g : Subtree(ofId))
+    if (g->Id == id && id != ofId) return true;
+  return false;
+}
+
+std::vector<const TFilterRec*> GroupsInTreeOrder(const GroupList& g) {
+  std::vector<const TFilterRec*> out;
+  for (const auto* top : g.Children(0))
+    for (const auto* n : g.Subtree(top->Id)) out.push_back(n);
+  return out;
+}
+
+std::string GroupList::Write() const {
+  std::string out;
+  for (const auto& g : items) {
+    out += "~\r\n";
+    out += DecStr(g.Id) + "\r\n";
+    out += DecStr(g.ParentId) + "\r\n";
+    out += g.Name + "\r\n";
+    out += g.Masks;
+    if (!IsBlank(g.Marks)) out += "/*GROUPS*/" + g.Marks;
+    out += "\r\n";
+  }
+  return out;
+}
+
+GroupFileResult GroupList::Read(std::string_view text, const std::string& fileName) {
+  items.clear();
+  GroupFileResult res;
+  auto fail = [&] {
+    res.ok = false;
+    res.message = "Ошибка чтения файла:\r\n" + fileName;
+  };
+  size_t nul = text.find('\0');
+  if (nul != std::string_view::npos) {
+    fail();
+    text = text.substr(0, nul);
+  }
+  auto lines = SplitLines(text);
+  size_t i = 0;
+  while (i < lines.size()) {
+    if (lines[i] != "~") {
+      ++i;
+      continue;
+    }
+    if (i + 4 >= lines.size()) {
+      fail();  // a record cut short
+      break;
+    }
+    auto id = ParseInt(lines[i + 1]);
+    auto parent = ParseInt(lines[i + 2]);
+    if (!id || !parent) {
+      fail();
+      i += 1;
+      continue;
+    }
+    TFilterRec g;
+    g.Id = *id;
+    g.ParentId = *parent;
+    g.Name = std::string(lines[i + 3].substr(0, 64));
+    auto l5 = lines[i + 4];
+    auto p = l5.find("/*GROUPS*/");
+    if (p == std::string_view::npos) {
+      g.Masks = std::string(l5);
+    } else {
+      g.Masks = std::string(l5.substr(0, p));
+      g.Marks = std::string(l5.substr(p + 10));
+    }
+    items.push_back(std::move(g));
+    i += 5;
+  }
+  return res;
+}
+
+std::string GroupFilter(const TProject& p, int32_t groupId, bool withSubgroups) {
+  const TFilterRec* g = p.Groups.Find(groupId);
+  if (!g) return {};
+  std::string masks = g->Masks;
+  std::string marks = g->Marks.empty() ? std::string() : g->Marks + ";";
+  if (withSubgroups && g->Masks == "---") {
+    auto sub = p.Groups.Subtree(groupId);
+    if (sub.size() > 1) {
+      masks.clear();
+      for (size_t k = 1; k < sub.size(); ++k) {
+        masks += sub[k]->Masks + ";";
+        if (!sub[k]->Marks.empty()) marks += sub[k]->Marks + ";";
+      }
+    }
+  }
+  if (const std::string* m = p.Schemas.MarkOf(groupId)) {
+    if (!marks.empty()) marks += ";";
+    marks += *m;
+  }
+  return marks.empty() ? masks : masks + "\r;" + marks;
+}
+
+bool PassesFilter(std::string_view name, std::string_view groupStr, std::string_view filter) {
+  std::string_view maskPart = filter, markPart;
+  auto cr = filter.find('\r');
+  if (cr != std::string_view::npos) {
+    maskPart = filter.substr(0, cr);
+    markPart = filter.substr(cr + 1);
+  }
+  auto masks = SplitWords(TrimView(maskPart), ';');
+  if (masks.empty()) {
+    if (markPart.empty()) return true;
+  } else {
+    for (auto m : masks)
+      if (MatchMask(name, m)) return true;
+  }
+  if (groupStr.empty() || markPart.empty()) return false;
+  std::string list = ";" + std::string(markPart) + ";";
+  for (auto item : SplitWords(groupStr, ';'))
+    if (list.find(";" + std::string(item) + ";") != std::string::npos) return true;
+  return false;
+}
+
+bool BlockInFilter(const TBaseDevice& d, std::string_view filter) { return PassesFilter(d.Name, d.GroupStr, filter); }
+
+std::vector<uint16_t> BlocksOfGroup(const TProject& p, int32_t groupId, bool complement) {
+  std::string filter = groupId == 0 ? std::string() : GroupFilter(p, groupId, true);
+  std::vector<uint16_t> out;
+  for (size_t a = 0; a < p.Devices.size(); ++a)
+    if (p.Devices[a] && BlockInFilter(*p.Devices[a], filter) != complement) out.push_back(static_cast<uint16_t>(a));
+  return out;
+}
+
+int32_t AddGroup(TProject& p, int32_t parentId, std::string name, std::string masks, std::string marks) {
+  TFilterRec g;
+  g.Id = p.Groups.NewId();
+  g.ParentId = parentId;
+  g.Name = name.substr(0, 64);
+  g.Masks = std::move(masks);
+  g.Marks = std::move(marks);
+  p.Groups.items.push_back(g);
+  p.Modified = true;
+  return g.Id;
+}
+
+bool DeleteGroup(TProject& p, int32_t id) {
+  if (id == 0 || !p.Groups.Find(id)) return false;
+  std::set<int32_t> gone;
+  for (const auto* g : p.Groups.Subtree(id)) gone.insert(g->Id);
+  for (int32_t g : gone) p.Schemas.Remove(g);
+  auto& v = p.Groups.items;
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const TFilterRec& g) { return gone.count(g.Id) > 0; }), v.end());
+  p.Modified = true;
+  return true;
+}
+
+bool MoveGroup(TProject& p, int32_t id, int32_t newParentId) {
+  TFilterRec* g = p.Groups.Find(id);
+  if (!g || id == newParentId || g->ParentId == newParentId) return false;
+  if (newParentId != 0 && !p.Groups.Find(newParentId)) return false;
+  // Dropping a group onto one of its own descendants would cut the subtree off the tree.
+  if (p.Groups.IsDescendant(newParentId, id)) return false;
+  g->ParentId = newParentId;
+  p.Modified = true;
+  return true;
+}
+
+namespace {
+
+void RenameBlock(TBaseDevice& d, const RenameOptions& o) {
+  d.Name = ReplaceAll(d.Name, o.find, o.replace);
+  d.TagName = TranslitTagName(ReplaceAll(d.TagName, o.find, o.replace));
+  d.GroupStr = ReplaceAll(d.GroupStr, o.find, o.replace);
+  for (size_t i = 0; i < d.Comps.size(); ++i)
+    if (d.Comps[i].IsVar && d.Comps[i].IsTag) d.Comps[i].SetOpcTagName(d.MakeOpcTagName(i, true));
+}
+
+void RenameOne(TProject& p, int32_t id, const RenameOptions& o, std::set<uint16_t>& done, size_t& count) {
+  // The blocks the group shows are taken before its own filter changes.
+  auto blocks = BlocksOfGroup(p, id);
+  if (TFilterRec* g = p.Groups.Find(id)) {
+    g->Name = ReplaceAll(g->Name, o.find, o.replace).substr(0, 64);
+    g->Masks = ReplaceAll(g->Masks, o.find, o.replace);
+    g->Marks = ReplaceAll(g->Marks, o.find, o.replace);
+    if (const std::string* m = p.Schemas.MarkOf(id)) p.Schemas.SetMark(id, ReplaceAll(*m, o.find, o.replace));
+  }
+  for (uint16_t a : blocks) {
+    // A block shown by several of the groups is renamed once.
+    if (!done.insert(a).second) continue;
+    if (TBaseDevice* d = p.Dev(a)) {
+      RenameBlock(*d, o);
+      ++count;
+    }
+  }
+  if (!o.subgroups) return;
+  std::vector<int32_t> kids;
+  for (const auto* c : p.Groups.Children(id)) kids.push_back(c->Id);
+  for (int32_t k : kids) RenameOne(p, k, o, done, count);
+}
+
+}  // namespace
+
+size_t RenameGroup(TProject& p, int32_t id, const RenameOptions& o) {
+  if (!p.Groups.Find(id) || o.find.empty()) return 0;
+  std::set<uint16_t> done;
+  size_t count = 0;
+  RenameOne(p, id, o, done, count);
+  p.Modified = true;
+  return count;
+}
+
+CloneResult CloneGroup(TProject& p, int32_t id, CloneOptions o) {
+  CloneResult res;
+  const TFilterRec* sel = p.Groups.Find(id);
+  if (!sel) return res;
+  if (!o.extended) {
+    if (IsBlank(o.oldText) || IsBlank(o.newText)) return res;
+    o.cloneGroups = o.cloneBlocks = true;
+    o.filter = "*" + o.oldText + "*";
+    o.find[0] = o.oldText;
+    o.replace[0] = o.newText;
+    o.find[1] = o.find[2] = o.replace[1] = o.replace[2] = "";
+  } else {
+    if (!o.cloneGroups && !o.cloneBlocks) return res;
+    if (IsBlank(o.filter)) o.filter = "*";
+  }
+  auto repl = [&](std::string s) {
+    for (int k = 0; k < 3; ++k)
+      if (!o.find[k].empty()) s = ReplaceAll(s, o.find[k], o.replace[k]);
+    return s;
+  };
+
+  // The blocks the selected group shows, taken before anything is added.
+  std::vector<uint16_t> taken;
+  for (uint16_t a : BlocksOfGroup(p, id))
+    if (PassesFilter(p.Dev(a)->Name, "", o.filter)) taken.push_back(a);
+
+  if (o.cloneGroups) {
+    std::unordered_map<int32_t, int32_t> newIds;
+    std::vector<TFilterRec> copies;
+    int32_t parentOfSel = sel->ParentId;
+    for (const auto* g : p.Groups.Subtree(id)) copies.push_back(*g);
+    for (auto& c : copies) {
+      TFilterRec n;
+      n.Id = p.Groups.NewId();
+      newIds[c.Id] = n.Id;
+      n.ParentId = (c.Id == id) ? parentOfSel : newIds[c.ParentId];
+      n.Name = repl(c.Name).substr(0, 64);
+      n.Masks = repl(c.Masks);
+      n.Marks = repl(c.Marks);
+      p.Groups.items.push_back(n);
+    }
+    res.newGroupId = newIds[id];
+  }
+
+  if (o.cloneBlocks) {
+    std::stable_sort(taken.begin(), taken.end(),
+                     [&](uint16_t a, uint16_t b) { return p.Dev(a)->Order < p.Dev(b)->Order; });
+    std::unordered_map<uint16_t, uint16_t> newAddr;
+    std::vector<uint16_t> created;
+    for (uint16_t a : taken) {
+      const TBaseDevice* src = p.Dev(a);
+      auto r = CreateBlockAsDialog(p, src->DevType, repl(src->Name), repl(src->TagName), id);
+      if (!r.created) continue;
+      TBaseDevice* n = p.Dev(r.addr);
+      src = p.Dev(a);
+      n->Comps = src->Comps;
+      n->CopyTypeState(*src);
+      for (size_t i = 0; i < n->Comps.size(); ++i) {
+        auto& c = n->Comps[i];
+        if (c.IsVar && c.IsTag) c.SetOpcTagName(n->MakeOpcTagName(i, true));
+        c.OnlineIndex = 0;
+        c.OnlineValid = 0;
+      }
+      newAddr[a] = r.addr;
+      created.push_back(r.addr);
+    }
+    for (uint16_t na : created)
+      for (auto& c : p.Dev(na)->Comps) {
+        auto it = newAddr.find(c.RefAddr);
+        if (c.RefersToBlock() && it != newAddr.end()) c.RefAddr = it->second;
+      }
+  }
+  res.ok = true;
+  res.blocks = taken.size();
+  res.message = "Склонировано логических блоков: " + DecStr(static_cast<int64_t>(taken.size()));
+  p.Modified = true;
+  return res;
+}
+
+bool HasMark(std::string_view groupStr, std::string_view mark) {
+  std::string list = ";" + std::string(groupStr) + ";";
+  return list.find(";" + std::string(mark) + ";") != std::string::npos;
+}
+
+void AddMarkTo(std::string& groupStr, std::string_view mark) {
+  if (HasMark(groupStr, mark)) return;
+  if (!groupStr.empty() && groupStr.back() != ';') groupStr += ';';
+  groupStr += mark;
+}
+
+size_t AddMarks(TProject& p, const std::vector<uint16_t>& blocks, const std::vector<std::string>& marks) {
+  size_t n = 0;
+  for (uint16_t a : blocks)
+    if (TBaseDevice* d = p.Dev(a)) {
+      for (const auto& m : marks)
+        if (!IsBlank(m)) AddMarkTo(d->GroupStr, Trim(m));
+      ++n;
+    }
+  if (n) p.Modified = true;
+  return n;
+}
+
+size_t RemoveMarks(TProject& p, const std::vector<uint16_t>& blocks, const std::vector<std::string>& marks) {
+  size_t n = 0;
+  for (uint16_t a : blocks)
+    if (TBaseDevice* d = p.Dev(a)) {
+      for (const auto& raw : marks) {
+        std::string m = Trim(raw);
+        if (m.empty()) continue;
+        std::string list = ";" + d->GroupStr + ";";
+        auto pos = list.find(";" + m + ";");
+        if (pos == std::string::npos) continue;
+        // The mark and the character after it go (pos is that of the mark in GroupStr).
+        d->GroupStr.erase(pos, m.size() + 1);
+      }
+      ++n;
+    }
+  if (n) p.Modified = true;
+  return n;
+}
+
+std::vector<std::string> ExistingMarks(const TProject& p) {
+  std::vector<std::string> out;
+  std::set<std::string> seen;
+  auto take = [&](std::string_view list) {
+    for (auto item : SplitWords(list, ';')) {
+      if (IsBlank(item)) continue;
+      std::string s(item);
+      if (seen.insert(s).second) out.push_back(s);
+    }
+  };
+  for (const auto& d : p.Devices)
+    if (d) take(d->GroupStr);
+  for (const auto* g : GroupsInTreeOrder(p.Groups))
+    if (g->Marks != "---") take(g->Marks);
+  return out;
+}
+
+std::vector<int32_t> GroupsContaining(const TProject& p, const TBaseDevice& d) {
+  std::vector<int32_t> out;
+  for (const auto* g : GroupsInTreeOrder(p.Groups)) {
+    std::string f = GroupFilter(p, g->Id, false);
+    if (StartsWith(f, "---")) continue;
+    if (BlockInFilter(d, f)) out.push_back(g->Id);
+  }
+  return out;
+}
+
+}  // namespace mv

@@ -1,0 +1,139 @@
+#include "Order.h"
+
+#include <algorithm>
+
+#include "../platform/Fs.h"
+#include "../text/Mask.h"
+#include "../text/Str.h"
+#include "Project.h"
+
+namespace mv {
+
+std::vector<uint16_t> BlocksInOrder(const TProject& p) {
+  std::vector<uint16_t> rows;
+  for (size_t a = 0; a < p.Devices.size(); ++a)
+    if (p.Devices[a]) rows.push_back(static_cast<uint16_t>(a));
+  std::stable_sort(rows.begin(), rows.end(), [&](uint16_t a, uint16_t b) { return p.Dev(a)->Order < p.Dev(b)->Order; });
+  return rows;
+}
+
+void ApplyOrder(TProject& p, const std::vector<uint16_t>& rows) {
+  if (rows.empty()) return;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (TBaseDevice* d = p.Dev(rows[i])) d->Order = static_cast<uint16_t>(i);
+  p.Modified = true;
+}
+
+void ApplyProcessingOrder(TProject& p) { ApplyOrder(p, BlocksInOrder(p)); }
+
+std::vector<LaterRef> LaterReferences(const TProject& p, const std::vector<ExclusionFilter>& filters) {
+  std::vector<LaterRef> out;
+  for (const auto& a : p.Devices) {
+    if (!a) continue;
+    for (size_t i = 0; i < a->Comps.size(); ++i) {
+      const TDevComp& c = a->Comps[i];
+      if (!c.IsInp || !c.RefersToBlock()) continue;
+      const TBaseDevice* b = p.Dev(c.RefAddr);
+      if (!b || c.RefNum >= b->Comps.size() || !(a->Order < b->Order)) continue;
+      int o = b->FindOutput(c.RefNum);
+      LaterRef r;
+      r.addr = a->Addr;
+      r.comp = static_cast<int>(i);
+      r.source = Hex4(a->Addr) + "   " + a->DevType + "\\" + a->Name + "\\" + c.Name;
+      r.reference = Hex4(c.RefAddr) + "." + Hex2(c.RefNum) + "   " + b->DevType + "\\" + b->Name + "\\" +
+                    (o >= 0 ? b->Comps[o].Name : std::string());
+      bool excluded = false;
+      for (const auto& f : filters)
+        if (MatchMaskList(r.source, f.sourceMask) && MatchMaskList(r.reference, f.refMask)) {
+          excluded = true;
+          break;
+        }
+      if (!excluded) out.push_back(std::move(r));
+    }
+  }
+  return out;
+}
+
+std::vector<ExclusionFilter> ReadExclusionFilters(const std::string& path) {
+  std::vector<ExclusionFilter> out;
+  std::string text;
+  if (!ReadWholeFile(path, text)) return out;
+  auto lines = SplitLines(text);
+  for (size_t i = 0; i + 1 < lines.size(); i += 2) out.push_back({std::string(lines[i]), std::string(lines[i + 1])});
+  return out;
+}
+
+bool WriteExclusionFilters(const std::string& path, const std::vector<ExclusionFilter>& filters) {
+  std::string out;
+  for (const auto& f : filters) out += f.sourceMask + "\r\n" + f.refMask + "\r\n";
+  return WriteFileAtomic(path, out);
+}
+
+IntegrityResult CheckIntegrity(const TProject& p, const std::vector<uint16_t>& blocks) {
+  IntegrityResult r;
+  for (uint16_t a : blocks) {
+    const TBaseDevice* d = p.Dev(a);
+    if (!d) continue;
+    for (size_t i = 0; i < d->Comps.size(); ++i) {
+      const TDevComp& c = d->Comps[i];
+      if (!c.IsInp || !c.RefersToBlock()) continue;
+      const TBaseDevice* src = p.Dev(c.RefAddr);
+      if (src && src->FindOutput(c.RefNum) >= 0) continue;
+      r.ok = false;
+      r.addr = a;
+      r.comp = static_cast<int>(i);
+      r.message = "Нарушение ссылочной целостности:\r\n" + d->DevType + "\\" + d->Name + "\\" + c.Name;
+      return r;
+    }
+  }
+  r.message = "Проверка ссылочной целостности выполнена успешно.";
+  return r;
+}
+
+}  // namespace mv
+
+namespace mv {
+
+namespace {
+// The first word of the trimmed name as a decimal number, when it is one.
+bool LeadingNumber(const std::string& name, long long& v) {
+  std::string t = Trim(name);
+  std::string w = t.substr(0, t.find(' '));
+  if (w.empty() || w.size() > 18) return false;
+  for (char c : w)
+    if (!IsDigit(c)) return false;
+  v = std::stoll(w);
+  return true;
+}
+}  // namespace
+
+bool BlockNameLess(const std::string& a, const std::string& b) {
+  long long na = 0, nb = 0;
+  bool ha = LeadingNumber(a, na), hb = LeadingNumber(b, nb);
+  if (ha && hb && na != nb) return na < nb;
+  if (ha != hb) return ha;
+  return a < b;
+}
+
+std::vector<uint16_t> BlockTreeOrder(const TProject& p, const std::vector<uint16_t>& blocks, TreeSort mode) {
+  std::vector<uint16_t> out(blocks);
+  auto typeLess = [&](const TBaseDevice* x, const TBaseDevice* y) -> int {
+    if (mode == TreeSort::ByAddress) return x->DevType < y->DevType ? -1 : x->DevType > y->DevType ? 1 : 0;
+    std::string ux = UpperText(x->DevType), uy = UpperText(y->DevType);
+    return ux < uy ? -1 : ux > uy ? 1 : (x->DevType < y->DevType ? -1 : x->DevType > y->DevType ? 1 : 0);
+  };
+  std::stable_sort(out.begin(), out.end(), [&](uint16_t a, uint16_t b) {
+    const TBaseDevice* x = p.Dev(a);
+    const TBaseDevice* y = p.Dev(b);
+    int t = typeLess(x, y);
+    if (t != 0) return t < 0;
+    switch (mode) {
+      case TreeSort::ByAddress: return a < b;
+      case TreeSort::ByOrder: return x->Order < y->Order;
+      default: return BlockNameLess(x->Name, y->Name);
+    }
+  });
+  return out;
+}
+
+}  // namespace mv

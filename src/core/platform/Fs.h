@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mv {
+
+bool ReadWholeFile(const std::string& path, std::string& out);
+// Writes to a temporary file in the same folder, flushes it to disk and
+// renames it over the target, so the previous file survives any failure.
+bool WriteFileAtomic(const std::string& path, std::string_view data);
+bool FileExists(const std::string& path);
+bool DirExists(const std::string& path);
+bool MakeDirs(const std::string& path);
+// Modification time in milliseconds since the epoch, -1 when missing.
+int64_t FileTimeMs(const std::string& path);
+
+std::string PathJoin(std::string_view dir, std::string_view name);
+std::string DirName(std::string_view path);
+std::string BaseName(std::string_view path);                   // file name with extension
+std::string StemName(std::string_view path);                   // file name without extension
+std::string ChangeExt(std::string_view path, std::string_view ext);  // ext with its dot
+std::string ExtOf(std::string_view path);                      // with its dot, or empty
+
+// Finds a relative path below a folder without regard to letter case in any
+// of its parts ("Cfg/filterA.txt" finds "cfg/FilterA.txt"). When nothing
+// exists, returns the path as given, joined to the folder.
+std::string FindNoCase(const std::string& dir, std::string_view relative);
+
+}  // namespace mv

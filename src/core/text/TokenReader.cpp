@@ -1,0 +1,63 @@
+#include "TokenReader.h"
+
+namespace mv {
+
+bool TokenReader::AtBodyEnd() {
+  if (ended_) return true;
+  if (pos_ >= text_.size() || (lineStart_ && text_[pos_] == '.')) {
+    ended_ = true;
+    return true;
+  }
+  return false;
+}
+
+std::string_view TokenReader::Next() {
+  while (!AtBodyEnd()) {
+    char c = text_[pos_];
+    if (IsTokenChar(c)) {
+      size_t b = pos_;
+      while (pos_ < text_.size() && IsTokenChar(text_[pos_])) ++pos_;
+      std::string_view tok = text_.substr(b, pos_ - b);
+      if (pos_ < text_.size()) {  // the character that ends a token is consumed
+        char t = text_[pos_++];
+        lineStart_ = t == '\n' || t == '\r';
+        if (t == '\r' && pos_ < text_.size() && text_[pos_] == '\n') lineStart_ = false;
+      }
+      return tok;
+    }
+    if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/') {
+      // A comment: skip to the line end, which is then read as a separator.
+      while (pos_ < text_.size() && text_[pos_] != '\r' && text_[pos_] != '\n') ++pos_;
+      lineStart_ = false;
+      continue;
+    }
+    ++pos_;
+    lineStart_ = c == '\n' || (c == '\r' && !(pos_ < text_.size() && text_[pos_] == '\n'));
+  }
+  return {};
+}
+
+std::string_view TokenReader::RestOfLine() {
+  if (ended_ || lineStart_) return {};
+  size_t b = pos_;
+  while (pos_ < text_.size() && text_[pos_] != '\r' && text_[pos_] != '\n') ++pos_;
+  return text_.substr(b, pos_ - b);
+}
+
+std::string_view TokenReader::NextLine() {
+  if (ended_) return {};
+  if (!lineStart_) {
+    while (pos_ < text_.size() && text_[pos_] != '\r' && text_[pos_] != '\n') ++pos_;
+    if (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;
+    if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+    lineStart_ = true;
+  }
+  if (AtBodyEnd()) return {};
+  size_t b = pos_;
+  while (pos_ < text_.size() && text_[pos_] != '\r' && text_[pos_] != '\n') ++pos_;
+  std::string_view line = text_.substr(b, pos_ - b);
+  lineStart_ = false;  // positioned at the line end
+  return line;
+}
+
+}  // namespace mv
