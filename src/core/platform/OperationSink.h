@@ -1,0 +1,48 @@
+#pragma once
+// How a long operation (a load, a build, the bootstrap loader, a connection
+// test) reports: log lines, progress, questions, and a cancel request. The
+// windows implement it with queued signals and modal questions; the command
+// line prints and answers from --yes / --no. Texts are Windows-1251.
+#include <atomic>
+#include <string>
+
+namespace mv {
+
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Answer { Ok, Cancel, Yes, No };
+
+class OperationSink {
+ public:
+  virtual ~OperationSink() = default;
+  virtual void Log(const std::string& line) = 0;
+  virtual void Progress(int /*percent*/) {}
+  // A question; the operation waits for the answer.
+  virtual Answer Ask(const std::string& text, Buttons buttons) = 0;
+  // Polled by the operation between its steps ("Прервать").
+  virtual bool Cancelled() const { return cancel_.load(); }
+  void RequestCancel() { cancel_.store(true); }
+  void ResetCancel() { cancel_.store(false); }
+
+ private:
+  std::atomic<bool> cancel_{false};
+};
+
+// A sink that keeps the lines (tests) and answers every question the same way.
+class RecordingSink : public OperationSink {
+ public:
+  explicit RecordingSink(Answer answer = Answer::Cancel) : answer_(answer) {}
+  void Log(const std::string& line) override { lines += line + "\n"; }
+  void Progress(int percent) override { lastProgress = percent; }
+  Answer Ask(const std::string& text, Buttons) override {
+    questions += text + "\n";
+    return answer_;
+  }
+  std::string lines;
+  std::string questions;
+  int lastProgress = -1;
+
+ private:
+  Answer answer_;
+};
+
+}  // namespace mv

@@ -1,0 +1,63 @@
+#pragma once
+// Serial ports on termios, offering the operations the loaders, the
+// bootstrap loader and the debug link use (the sio_* set): a byte or nothing
+// within the read time-outs, counts, and 0 for success.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace mv {
+
+// Speed codes: positions in this list of bit rates.
+inline constexpr int kSerialSpeeds[] = {50,   75,   110,  134,   150,   300,   600,    1200,   1800,   2400,
+                                        4800, 7200, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
+inline constexpr int kSpeed9600 = 12, kSpeed38400 = 14, kSpeed57600 = 15, kSpeed115200 = 16;
+// Line modes: data bits (mode & 3) + 5; two stop bits with 4; parity in
+// bits 3-5 (0 none, 0x08 odd, 0x18 even).
+inline constexpr int kMode8N1 = 3, kMode8E1 = 27;
+
+class SerialPort {
+ public:
+  SerialPort() = default;
+  ~SerialPort() { Close(); }
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  // 0 = opened; anything else = busy or missing.
+  int Open(const std::string& device);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Device() const { return device_; }
+
+  int Ioctl(int speedCode, int mode);
+  int SetReadTimeouts(int totalMs, int intervalMs);
+  int Flush(int which);  // 0 input, 1 output, 2 both
+  int IQueue();          // bytes waiting, negative on error
+  int GetCh();           // 0..255, or negative when nothing arrived in time
+  int Read(uint8_t* buf, size_t len);
+  int Write(const uint8_t* buf, size_t len);
+  int PutCh(uint8_t b) { return Write(&b, 1); }
+  int Dtr(bool on);  // ignored where the device has no modem lines
+  int Rts(bool on);
+
+  // Total bytes written since opening (for transfer measurements).
+  uint64_t BytesWritten() const { return written_; }
+
+ private:
+  int WaitReadable(int ms);
+  int fd_ = -1;
+  std::string device_;
+  int totalMs_ = 1000;
+  int intervalMs_ = 0;
+  uint64_t written_ = 0;
+};
+
+// The device of a port as a person gives it: a number N is the device named
+// in cfg/mv.ini [SerialPorts] COM<N>, else /dev/ttyS<N-1>; a path stays as it is.
+std::string SerialDevice(const std::string& home, const std::string& port);
+// "COM3" for a number, the path otherwise (for messages).
+std::string SerialPortLabel(const std::string& port);
+// The port number for messages ("Порт COM" + number), 0 for a device path.
+int SerialPortNumber(const std::string& port);
+
+}  // namespace mv
