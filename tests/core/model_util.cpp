@@ -1,0 +1,67 @@
+#include "ModelUtil.h"
+
+#include "model/Factory.h"
+#include "text/Str.h"
+
+namespace mv::test {
+
+TBaseDevice* Add(TProject& p, const std::string& type, const std::string& name, const std::string& tag) {
+  auto r = CreateBlockAsDialog(p, type, name, tag, 0);
+  return r.created ? p.Dev(r.addr) : nullptr;
+}
+
+std::string Body(const TBaseDevice& d) {
+  std::string text;
+  d.WriteText(text);
+  return text.substr(text.find('\n') + 1);
+}
+
+TBaseDevice* ReadFromBody(TProject& p, const std::string& type, const std::string& body, unsigned addr,
+                          const std::string& nameLine) {
+  std::string text = "~" + Hex4(addr) + ":0000 " + type + " " + nameLine + "\r\n" + body + ".\r\n";
+  if (p.Devices.size() <= addr) p.Devices.resize(addr + 1);
+  p.Devices[addr].reset();
+  // The text must outlive the reading only; blocks copy what they keep.
+  TokenReader r(text, text.find('\n') + 1);
+  return ReadBlock(p, r, addr, 0, nameLine, type);
+}
+
+std::string Dump(const TBaseDevice& d) {
+  std::string s = "~" + Hex4(d.Addr) + ":" + Hex4(d.Order) + " " + d.DevType + " [" + d.TagName + "]" + d.Name +
+                  " |" + d.Descr + "|" + d.GroupStr + "| thread " + DecStr(d.ComThread) + "\n";
+  s += "cmd{" + d.CmdList + "}\n";
+  for (size_t i = 0; i < d.Comps.size(); ++i) {
+    const auto& c = d.Comps[i];
+    s += DecStr(static_cast<int64_t>(i)) + " " + c.Name + " inp" + DecStr(c.IsInp) + " var" + DecStr(c.IsVar) + " num" +
+         DecStr(c.Num) + " acc" + DecStr(c.Access) + " ini" + DecStr(c.Initiated) + " type" + DecStr(c.Type) + " val[" +
+         c.Value + "] ref" + Hex4(c.RefAddr) + "." + Hex2(c.RefNum) + (c.Invertor ? "~" : "") + " tag" +
+         DecStr(c.IsTag) + "/" + DecStr(c.TagAccess) + "/" + DecStr(c.TagSaveable) + "/" + DecStr(c.TagExtType) + "/" +
+         c.OpcTagName() + " arc" + DecStr(c.TagArcId) + " mes" + DecStr(c.TagMesId) + "/" + DecStr(c.TagMesUseText) +
+         "/" + c.TagMesText() + "/" + c.TagMesPlace() + "\n";
+  }
+  s += Body(d);
+  return s;
+}
+
+std::string Dump(const TProject& p) {
+  const auto& S = p.Settings;
+  std::string s = S.ProjectName + "|" + S.ModuleName + "|" + DecStr(S.PlatformId) + "|" + S.Cycle + "|" + S.IpAddr + ":" +
+                  DecStr(S.IpPort) + "/" + S.IpMask + "|" + (S.Com1General ? "g" : "-") + (S.UseCrc8 ? "c" : "-");
+  for (const auto& b : S.ComBaud) s += "|" + b;
+  for (int v : S.ComParity) s += "|" + DecStr(v);
+  for (int v : S.ComStop) s += "|" + DecStr(v);
+  for (int k = 0; k < 3; ++k) s += "|" + S.ThreadCycle[k] + "," + S.ThreadTimeout[k];
+  s += "|" + DecStr(S.VxNetAddr) + "\nslots " + DecStr(static_cast<int64_t>(p.Devices.size())) + "\n";
+  for (const auto& d : p.Devices)
+    if (d) s += Dump(*d);
+  for (const auto& g : p.Groups.items)
+    s += "group " + DecStr(g.Id) + " " + DecStr(g.ParentId) + " " + g.Name + " " + g.Masks + " " + g.Marks + "\n";
+  for (const auto& a : p.Archives.items)
+    s += "arc " + DecStr(a.ArcId) + " " + a.Name + " " + DecStr(a.Period) + " " + DecStr(a.Size) + " " + a.Description + "\n";
+  for (const auto& m : p.Messages.items)
+    s += "mes " + DecStr(m.MesId) + " " + m.Name + " " + DecStr(m.Alarm) + " " + DecStr(m.ClbInp) + " " +
+         DecStr(m.ClfAck) + " " + DecStr(m.EventType) + " " + DecStr(m.EventVal) + "\n";
+  return s;
+}
+
+}  // namespace mv::test

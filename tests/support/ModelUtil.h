@@ -1,0 +1,21 @@
+#pragma once
+// Building small projects and block texts in tests.
+#include <string>
+
+#include "model/BaseDevice.h"
+#include "model/Project.h"
+
+namespace mv::test {
+
+// Adds a block of the type at the next free address with the given name.
+TBaseDevice* Add(TProject& p, const std::string& type, const std::string& name = "b", const std::string& tag = "");
+// The body lines a block writes (its text without the header line).
+std::string Body(const TBaseDevice& d);
+// Reads a block of the type at the address from a body text (no header, no ".").
+TBaseDevice* ReadFromBody(TProject& p, const std::string& type, const std::string& body, unsigned addr = 0,
+                          const std::string& nameLine = "b");
+// A textual dump of everything a block keeps: header fields, components, body.
+std::string Dump(const TBaseDevice& d);
+std::string Dump(const TProject& p);
+
+}  // namespace mv::test
