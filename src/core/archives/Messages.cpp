@@ -70,6 +70,8 @@ ArchiveFileResult ReadMessages(TProject& p, std::string_view text, const std::st
   p.Messages.Clear();
   IniFile ini;
   bool clean = ini.Parse(text);
+  // The writer ends every line; a last line without its end was cut short.
+  if (!text.empty() && text.back() != '\n' && text.back() != '\r') clean = false;
   TagIndex tagIndex(p);
   int32_t count = ini.ReadInteger("MesLogMain", "MesCount", 0);
   for (int32_t i = 0; i < count; ++i) {
@@ -92,6 +94,10 @@ ArchiveFileResult ReadMessages(TProject& p, std::string_view text, const std::st
     m.EventVal = ini.ReadInteger(sec, "EventVal", 1);
     int32_t tags = ini.ReadInteger(sec, "TagCount", 0);
     for (int32_t j = 0; j < tags; ++j) {
+      if (!ini.HasKey(sec, "Tag" + DecStr(j))) {
+        clean = false;  // fewer tags than the count says
+        break;
+      }
       std::string v = ini.ReadString(sec, "Tag" + DecStr(j));
       auto s1 = v.find(';');
       TDevComp* c = tagIndex.Find(v.substr(0, s1));

@@ -83,6 +83,8 @@ ArchiveFileResult ReadTagArchives(TProject& p, std::string_view text, const std:
   p.Archives.Clear();
   IniFile ini;
   bool clean = ini.Parse(text);
+  // The writer ends every line; a last line without its end was cut short.
+  if (!text.empty() && text.back() != '\n' && text.back() != '\r') clean = false;
   int32_t count = ini.ReadInteger("TagLogMain", "ArcCount", 0);
   int32_t running = 1;
   TagIndex tagIndex(p);
@@ -101,6 +103,10 @@ ArchiveFileResult ReadTagArchives(TProject& p, std::string_view text, const std:
     a.Size = ini.ReadInteger(sec, "Size", 100);
     int32_t tags = ini.ReadInteger(sec, "TagCount", 0);
     for (int32_t j = 0; j < tags; ++j) {
+      if (!ini.HasKey(sec, "Tag" + DecStr(j))) {
+        clean = false;  // fewer tags than the count says
+        break;
+      }
       std::string v = ini.ReadString(sec, "Tag" + DecStr(j));
       if (TDevComp* c = tagIndex.Find(v.substr(0, v.find(';')))) c->TagArcId = a.ArcId;
     }

@@ -104,6 +104,8 @@ GroupFileResult GroupList::Read(std::string_view text, const std::string& fileNa
     fail();
     text = text.substr(0, nul);
   }
+  // The writer ends every line; a last line without its end was cut short.
+  if (!text.empty() && text.back() != '\n' && text.back() != '\r') fail();
   auto lines = SplitLines(text);
   size_t i = 0;
   while (i < lines.size()) {

@@ -98,7 +98,13 @@ void ReadExtraData(TProject& p, std::string_view text, FileResult& res, const st
         hasValue = true;
         size_t vstart = static_cast<size_t>(val.data() - line.data());
         size_t nameAt = line.rfind("\tname=");
-        value = std::string(nameAt != std::string_view::npos && nameAt >= vstart ? line.substr(vstart, nameAt - vstart) : val);
+        if (nameAt != std::string_view::npos && nameAt >= vstart) {
+          value = std::string(line.substr(vstart, nameAt - vstart));
+          // Fields inside the value are part of it.
+          while (f + 1 < fields.size() && static_cast<size_t>(fields[f + 1].data() - line.data()) <= nameAt) ++f;
+        } else {
+          value = std::string(val);
+        }
       }
     }
     if (!hasAddr || !hasNum || addr < 0) continue;
@@ -109,7 +115,9 @@ void ReadExtraData(TProject& p, std::string_view text, FileResult& res, const st
     if (hasType) d->Comps[o].Type = type;
     if (hasValue) d->Comps[o].Value = value.substr(0, 255);
   }
-  if (inside && !ended) res.Fail(kReadError + fileName);  // cut off inside the extra data
+  // Every project file ends with the extra data block: a file without its
+  // end line was cut short.
+  if (!ended) res.Fail(kReadError + fileName);
 }
 
 }  // namespace
@@ -170,10 +178,16 @@ FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fi
       last = nullptr;
       unsigned addr, order;
       std::string_view type, nameLine;
-      if (!ParseHeader(line, addr, order, type, nameLine)) continue;
-      if (addr >= p.Devices.size() || p.Devices[addr]) continue;
+      // A header that names no free slot or no known type creates nothing.
+      // This program never writes one, so it is reported: saving over such
+      // a file would drop the block.
+      if (!ParseHeader(line, addr, order, type, nameLine) || addr >= p.Devices.size() || p.Devices[addr]) {
+        res.Fail(kReadError + fileName);
+        continue;
+      }
       TokenReader body(text, next);
       last = ReadBlock(p, body, addr, static_cast<uint16_t>(order), nameLine, type);
+      if (!last) res.Fail(kReadError + fileName);
       continue;
     }
     if (c0 == '/') {

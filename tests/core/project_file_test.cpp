@@ -1,0 +1,281 @@
+// The project file and its companions: format, round trips, damaged input, saving.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "ModelUtil.h"
+#include "RichProject.h"
+#include "TestUtil.h"
+#include "model/Factory.h"
+#include "model/ProjectFile.h"
+#include "platform/Fs.h"
+#include "text/Str.h"
+
+namespace mv {
+namespace {
+
+using test::Dump;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+std::string WithoutProgId(const std::string& text) {
+  auto b = text.find("%PROGID=");
+  auto e = text.find('\n', b);
+  return text.substr(0, b) + text.substr(e);
+}
+
+TEST(ProjectFile, RichProjectSurvivesOpenSaveOpen) {
+  TempDir dir;
+  TProject p;
+  test::BuildRichProject(p);
+  ASSERT_TRUE(SaveProject(p, dir / "a.ziv").ok);
+  EXPECT_FALSE(p.Modified);
+
+  TProject q;
+  FileResult r = OpenProject(q, dir / "a.ziv");
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(Dump(q), Dump(p));
+
+  ASSERT_TRUE(SaveProject(q, dir / "b.ziv").ok);
+  for (const char* ext : {".mvp", ".atg", ".ams", ".flt"})
+    EXPECT_EQ(ReadFile(dir / (std::string("b") + ext)), ReadFile(dir / (std::string("a") + ext))) << ext;
+  EXPECT_EQ(WithoutProgId(ReadFile(dir / "b.ziv")), WithoutProgId(ReadFile(dir / "a.ziv")));
+  TProject q2;
+  ASSERT_TRUE(OpenProject(q2, dir / "b.ziv").ok);
+  EXPECT_EQ(Dump(q2), Dump(p));
+}
+
+TEST(ProjectFile, EveryByteOfTheTextsComesBack) {
+  std::string bytes;
+  for (int b = 1; b < 256; ++b)
+    if (b != '\r' && b != '\n') bytes += static_cast<char>(b);
+  TempDir dir;
+  TProject p;
+  TBaseDevice* d = test::Add(p, "TRIG", "x");
+  TBaseDevice* v = test::Add(p, "BYTE", "v");
+  d->Name = bytes;
+  d->Descr = bytes;
+  d->GroupStr = bytes;
+  d->CmdList = bytes + "\r\n" + bytes + "\r\n";
+  // Component names hold 128 characters: the bytes go into two of them.
+  v->Comps.resize(2);
+  for (size_t i = 0; i < 2; ++i) {
+    v->Comps[i].IsVar = 1;
+    v->Comps[i].Num = static_cast<uint8_t>(i);
+    v->Comps[i].Initiated = 1;
+    v->Comps[i].Name = bytes.substr(i * 128, 128);
+  }
+  v->Comps[0].Value = bytes;
+  AddGroup(p, 0, bytes.substr(0, 64), bytes, bytes);
+  ASSERT_TRUE(SaveProject(p, dir / "t.ziv").ok);
+  TProject q;
+  FileResult r = OpenProject(q, dir / "t.ziv");
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(q.Dev(0)->Name, bytes);
+  EXPECT_EQ(q.Dev(0)->Descr, bytes);
+  EXPECT_EQ(q.Dev(0)->GroupStr, bytes);
+  EXPECT_EQ(q.Dev(0)->CmdList, d->CmdList);
+  EXPECT_EQ(q.Dev(1)->Comps[0].Value, bytes);
+  EXPECT_EQ(q.Dev(1)->Comps[0].Name + q.Dev(1)->Comps[1].Name, bytes);
+  ASSERT_EQ(q.Groups.items.size(), 1u);
+  EXPECT_EQ(q.Groups.items[0].Masks, bytes);
+  EXPECT_EQ(q.Groups.items[0].Marks, bytes);
+}
+
+TEST(ProjectFile, HeaderTablesAndExtraData) {
+  TProject p;
+  p.Settings.ProjectName = "P";
+  p.Settings.ModuleName = "M";
+  p.Settings.ComBaud[2] = " ";
+  NewBlock(p, "BIT", 5);
+  auto* b = static_cast<TBaseDevice*>(p.Dev(5));
+  for (int i = 0; i < 4; ++i) b->Comps.emplace_back();
+  for (size_t i = 0; i < 4; ++i) {
+    b->Comps[i].Name = "Var " + Hex2(static_cast<unsigned>(i));
+    b->Comps[i].IsVar = 1;
+    b->Comps[i].Num = static_cast<uint8_t>(i);
+    b->Comps[i].Initiated = 1;
+  }
+  // Save kinds bit, bit, byte, bit; update kinds irregular, main, request, main.
+  uint8_t save[] = {1, 1, 2, 1}, ext[] = {2, 0, 1, 0};
+  for (size_t i = 0; i < 4; ++i) b->EnableTag(i, i == 1 ? 2 : 0, save[i], ext[i]);
+  b->Comps[3].TagAccess = 1;  // write only: not in the access table
+  b->Comps[3].Type = kLong;
+  b->Comps[3].Value = "100000";
+  std::string text = WriteZivText(p);
+  auto lines = SplitLines(text);
+  EXPECT_EQ(lines[0], "//PROJNAME=P");
+  EXPECT_EQ(lines[1], "//MODULENAME=M");
+  EXPECT_NE(text.find("%COM3BAUD=9600\r\n"), std::string::npos);
+  EXPECT_NE(text.find("%DEVICES=0006\r\n"), std::string::npos);
+  EXPECT_NE(text.find("%EXTERNAL=0003\r\n%EXTMAIN=0001\r\n%EXTREQ=0001\r\n%EXTIRR=0001\r\n%SAVETBL=0004\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("@0000:0005.01 RO - - 00.BIT_T0005_Var_01\r\n"
+                      "@0001:0005.02 RW - - 00.BIT_T0005_Var_02\r\n"
+                      "@0002:0005.00 RW - - 00.BIT_T0005_Var_00\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("$0000:0005.00=0.0\r\n$0001:0005.01=0.1\r\n$0002:0005.02=1.B\r\n$0003:0005.03=0.2\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("//VAR\taddr=5\tnum=3\ttype=LONG\tvalue=100000\tname=BIT..Var 03\r\n"), std::string::npos);
+
+  TProject q;
+  ASSERT_TRUE(ReadZivText(q, text, "x.ziv").ok);
+  ASSERT_EQ(q.DeviceCount(), 6u);
+  EXPECT_EQ(q.BlockCount(), 1u);
+  const auto& c = q.Dev(5)->Comps;
+  EXPECT_EQ(c[0].TagExtType, 2);
+  EXPECT_EQ(c[1].TagExtType, 0);
+  EXPECT_EQ(c[1].TagAccess, 2);
+  EXPECT_EQ(c[2].TagExtType, 1);
+  EXPECT_FALSE(c[3].IsTag);  // the write-only tag was not written
+  EXPECT_EQ(c[3].Type, kLong);
+  EXPECT_EQ(c[3].Value, "100000");
+  EXPECT_EQ(c[2].TagSaveable, 2);
+}
+
+TEST(ProjectFile, SettingsAsTheReaderTakesThem) {
+  std::string text =
+      "//PROJNAME=Name\r\n//MODULENAME=Mod\r\n//PLATFORM_PLC_ID=2\r\n%CYCLE=250\r\n"
+      "%IPHOST=192.168.000.003:0/0.0.0.0\r\n%COM1GENERAL=00\r\n%COM1BAUD=134.5\r\n%COM2PARITY=2\r\n"
+      "%COM2STOP=2\r\n%COMTHREAD=2,100,200\r\n%COMTHREAD=4,1,1\r\n%VXNETADDR=12\r\n%DEVICES=0000\r\n"
+      "//ZIV_EXTRA_DATA_BEGIN\r\n//ZIV_EXTRA_DATA_END\r\n";
+  TProject p;
+  FileResult r = ReadZivText(p, text, "x");
+  ASSERT_TRUE(r.ok) << r.message;
+  const auto& S = p.Settings;
+  EXPECT_EQ(S.PlatformId, 2);
+  EXPECT_EQ(S.Cycle, "250");
+  EXPECT_EQ(S.IpAddr, "192.168.0.3");
+  EXPECT_EQ(S.IpPort, 10100);
+  EXPECT_EQ(S.IpMask, "255.255.255.0");
+  EXPECT_FALSE(S.Com1General);
+  EXPECT_EQ(S.ComBaud[0], "134");
+  EXPECT_EQ(S.ComParity[1], 2);
+  EXPECT_EQ(S.ComStop[1], 2);
+  EXPECT_EQ(S.ThreadCycle[1], "100");
+  EXPECT_EQ(S.ThreadTimeout[1], "200");
+  EXPECT_EQ(S.VxNetAddr, 12);
+  EXPECT_EQ(NormalizeIp(""), "0.0.0.0");
+  EXPECT_EQ(NormalizeIp("010.001.002.003 "), "10.1.2.3");
+}
+
+// Damaged files: the error text, what was read stays, and nothing crashes.
+TEST(ProjectFile, DamagedFilesReportAndKeepWhatWasRead) {
+  TProject p;
+  test::BuildRichProject(p);
+  std::string good = WriteZivText(p);
+  const std::string err = "Ошибка открытия файла данных:\r\nf.ziv";
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"truncated in a block", good.substr(0, good.find("\r\n.\r\n", 3000))},
+      {"truncated at a line end", good.substr(0, good.find("\r\n", good.find("//Таблица")) + 2)},
+      {"binary", good.substr(0, 2000) + std::string("\0\x01\x02", 3) + good.substr(2000)},
+      {"not a project", "MZ\x90\x00garbage"},
+      {"garbled count", ReplaceAll(good, "%DEVICES=0072", "%DEVICES=0012")},
+      {"garbled platform", ReplaceAll(good, "//PLATFORM_PLC_ID=0", "//PLATFORM_PLC_ID=x")},
+  };
+  for (const auto& c : cases) {
+    TProject q;
+    FileResult r = ReadZivText(q, c.text, "f.ziv");
+    EXPECT_FALSE(r.ok) << c.what;
+    EXPECT_EQ(r.message, err) << c.what;
+  }
+  TProject q;
+  ReadZivText(q, cases[0].text, "f.ziv");
+  EXPECT_GT(q.BlockCount(), 10u);  // the blocks before the cut are there
+
+  // Cuts at every few hundred bytes and random byte changes never crash.
+  for (size_t cut = 0; cut < good.size(); cut += 397) {
+    TProject t;
+    ReadZivText(t, good.substr(0, cut), "f.ziv");
+  }
+  std::mt19937 rng(7);
+  for (int round = 0; round < 60; ++round) {
+    std::string bad = good;
+    for (int k = 0; k < 20; ++k) bad[rng() % bad.size()] = static_cast<char>(rng() % 256);
+    TProject t;
+    ReadZivText(t, bad, "f.ziv");
+    std::string again = WriteZivText(t);  // whatever was read can be written
+    EXPECT_FALSE(again.empty());
+  }
+}
+
+TEST(ProjectFile, CompanionFilesReportDamage) {
+  TempDir dir;
+  TProject p;
+  test::BuildRichProject(p);
+  ASSERT_TRUE(SaveProject(p, dir / "c.ziv").ok);
+  struct Case {
+    const char* ext;
+    size_t cut;
+    const char* message;
+  } cases[] = {
+      {".flt", 5, "Ошибка чтения файла:\r\n"},
+      {".atg", 40, "Ошибка открытия файла данных:\r\n"},
+      {".ams", 60, "Ошибка открытия файла данных:\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::string path = dir / (std::string("c") + c.ext);
+    std::string orig = ReadFile(path);
+    WriteFile(path, orig.substr(0, orig.size() - c.cut));
+    TProject q;
+    FileResult r = OpenProject(q, dir / "c.ziv");
+    EXPECT_FALSE(r.ok) << c.ext;
+    EXPECT_EQ(r.message, c.message + path) << c.ext;
+    EXPECT_EQ(q.BlockCount(), p.BlockCount()) << c.ext;  // the blocks are all there
+    WriteFile(path, orig);
+  }
+  // A schema file that is not XML is reported and kept byte for byte on save.
+  WriteFile(dir / "c.sch", "<root><SCHEMAS><s groupid=\"1\"><alias>x</al");
+  TProject q;
+  FileResult r = OpenProject(q, dir / "c.ziv");
+  EXPECT_EQ(r.message, "Ошибка чтения файла:\r\n" + (dir / "c.sch"));
+  ASSERT_TRUE(SaveProject(q, dir / "d.ziv").ok);
+  EXPECT_EQ(ReadFile(dir / "d.sch"), "<root><SCHEMAS><s groupid=\"1\"><alias>x</al");
+}
+
+TEST(ProjectFile, FailedSaveLeavesThePreviousFilesAndModified) {
+  TempDir dir;
+  TProject p;
+  test::Add(p, "TRIG", "first");
+  ASSERT_TRUE(SaveProject(p, dir / "s.ziv").ok);
+  std::string before = ReadFile(dir / "s.ziv");
+  test::Add(p, "TRIG", "second");
+  p.Modified = true;
+  // The XML copy cannot be replaced (a folder stands in its place): the save stops there.
+  std::remove((dir / "s.mvp").c_str());
+  ASSERT_TRUE(MakeDirs(dir / "s.mvp"));
+  FileResult r = SaveProject(p, dir / "s.ziv");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, "Ошибка записи в файл данных:\r\n" + (dir / "s.mvp"));
+  EXPECT_TRUE(p.Modified);
+  EXPECT_EQ(ReadFile(dir / "s.ziv"), before);
+}
+
+TEST(ProjectFile, XmlCopyShowsTheComponentTable) {
+  TProject p;
+  auto* d = test::Add(p, "TRIG", "Pump 1");
+  d->Comps[0].RefAddr = kRefConst;
+  d->Comps[0].RefNum = 1;
+  d->EnableTag(2, 2, 0, 1);
+  auto* m = test::Add(p, "MDTA", "Sensor");
+  m->Comps[14].Name = "*10 /4";
+  std::string xml = WriteMvpText(p);
+  EXPECT_EQ(xml.find("<?xml version=\"1.0\" encoding=\"windows-1251\"?>"), 0u);
+  EXPECT_NE(xml.find("<dev DevType=\"TRIG\" TagName=\"Pump\" Name=\"Pump 1\" Addr=\"0000\" Order=\"0000\" CompCount=\"3\">"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<comp Name=\"Set\" IsInp=\"1\" RefAddr=\"FFFF\" RefNum=\"01\"/>"), std::string::npos);
+  EXPECT_NE(xml.find("<comp Name=\"Output\" IsVar=\"1\" Num=\"0000\" Access=\"2\" IniVal=\"0\" Type=\"INT\" Value=\"0\" "
+                     "IsTag=\"1\" TagAccess=\"2\" TagExtType=\"1\" OpcTagName=\"TRIG_Pump_Output\"/>"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<comp Name=\"DebugValue\" IsVar=\"1\" Num=\"000C\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mv
