@@ -6,6 +6,18 @@
 
 namespace mv {
 
+const char* EventTypeName(int index) {
+  static const char* const names[kEventTypeCount] = {"x = val",
+                                                     "x >= val",
+                                                     "x <= val",
+                                                     "(x & val) = val",
+                                                     "(x & val) = 0",
+                                                     "(x & val) > 0",
+                                                     "((x & val) > 0) && (x & val) != val",
+                                                     "по изменению"};
+  return index >= 0 && index < kEventTypeCount ? names[index] : names[0];
+}
+
 const TMessage* MessageList::FindById(int32_t id) const {
   for (const auto& m : items)
     if (m.MesId == id) return &m;

@@ -21,14 +21,9 @@ struct TMessage {
   bool operator==(const TMessage&) const = default;
 };
 
-inline const char* const kEventTypes[] = {"x = val",
-                                          "x >= val",
-                                          "x <= val",
-                                          "(x & val) = val",
-                                          "(x & val) = 0",
-                                          "(x & val) > 0",
-                                          "((x & val) > 0) && (x & val) != val",
-                                          "по изменению"};
+// The conditions of a message (Windows-1251), indexed by EventType; 8 of them.
+inline constexpr int kEventTypeCount = 8;
+const char* EventTypeName(int index);
 
 class MessageList {
  public:

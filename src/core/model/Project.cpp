@@ -2,6 +2,14 @@
 
 namespace mv {
 
+const char* PlatformName(int id) {
+  switch (id) {
+    case 1: return "Талвестра VX-30";
+    case 2: return "ICP I-7188EX";
+    default: return "ICP I-7188XA";
+  }
+}
+
 TProject::~TProject() = default;
 
 TBaseDevice* TProject::Place(unsigned addr, std::unique_ptr<TBaseDevice> dev) {

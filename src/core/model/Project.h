@@ -32,13 +32,8 @@ struct ProjectSettings {
   std::string ProgId;
 };
 
-inline const char* PlatformName(int id) {
-  switch (id) {
-    case 1: return "Талвестра VX-30";
-    case 2: return "ICP I-7188EX";
-    default: return "ICP I-7188XA";
-  }
-}
+// The platform's name (Windows-1251): 0 ICP I-7188XA, 1 the VX-30, 2 ICP I-7188EX.
+const char* PlatformName(int id);
 
 // The open project: the block table indexed by address, the settings, the
 // groups, the schema file, the archives and the messages.
