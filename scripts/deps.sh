@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests and the demo need, when missing.
 set -euo pipefail
 PKGS=(cmake ninja-build g++ pkg-config libpcre2-dev libpugixml-dev libgtest-dev libgmock-dev
-      libbenchmark-dev qt6-base-dev qt6-charts-dev libgl-dev xvfb xauth fonts-dejavu-core srecord)
+      libbenchmark-dev qt6-base-dev qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev
+      xvfb xauth fonts-dejavu-core srecord imagemagick)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,1234 @@
+#include "MainWindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "GroupForms.h"
+#include "NewDeviceForm.h"
+#include "ProjectParamsForm.h"
+#include "Prompts.h"
+#include "QtText.h"
+#include "SmallForms.h"
+#include "model/Factory.h"
+#include "model/Groups.h"
+#include "model/ProjectFile.h"
+#include "platform/Fs.h"
+#include "text/Mask.h"
+#include "text/Str.h"
+
+namespace mv {
+
+namespace {
+
+constexpr int kAddrRole = Qt::UserRole;        // block nodes: the address
+constexpr int kLevelRole = Qt::UserRole + 1;   // block tree: 0 root, 1 type, 2 block
+constexpr int kGroupRole = Qt::UserRole + 2;   // group tree: the group id (0 = root)
+constexpr int kCompRole = Qt::UserRole + 3;    // list rows: the component index
+const QColor kTagGreen(166, 255, 166);
+const char kCaption[] = "Система программирования ПЛК Morvantis";
+
+QString ModifiedQuestion() { return QStringLiteral("Сохранить предыдущие изменения?"); }
+
+}  // namespace
+
+// The group tree: dropping a group on a node moves it there.
+class GroupTreeWidget : public QTreeWidget {
+ public:
+  explicit GroupTreeWidget(TForm1* owner) : QTreeWidget(owner), owner_(owner) {}
+
+ protected:
+  void dropEvent(QDropEvent* e) override {
+    QTreeWidgetItem* dragged = currentItem();
+    QTreeWidgetItem* target = itemAt(e->position().toPoint());
+    e->setDropAction(Qt::IgnoreAction);
+    e->accept();
+    if (!dragged || !target) return;
+    owner_->DropGroup(dragged->data(0, kGroupRole).toInt(), target->data(0, kGroupRole).toInt());
+  }
+
+ private:
+  TForm1* owner_;
+};
+
+TForm1::TForm1(const std::string& home, QWidget* parent) : QMainWindow(parent), home_(home), settings_(home) {
+  setObjectName("TForm1");
+  projectsDir_ = ProjectsFolder(home_, "");
+  BuildUi();
+  BuildMenus();
+  ReadSettings();
+  if (!help_.Load(FindNoCase(home_, "cfg/SpecHlp.dat")))
+    CurrentPrompts().error(this, QStringLiteral("Ошибка открытия файла контекстной помощи cfg\\SpecHlp.dat!"));
+  newDevice_ = std::make_unique<TNewDeviceForm>(project_, home_, this);
+  params_ = std::make_unique<TProjectParamsForm>(project_, this);
+  RebuildGroupTree(false);
+  CreateTree(false);
+  UpdateTitle();
+  UpdateHeader();
+  UpdateNavButtons();
+  UpdateRecentMenu();
+}
+
+TForm1::~TForm1() = default;
+
+QTreeWidget* TForm1::GroupTree() const { return groupTree_; }
+
+QAction* TForm1::Act(const QString& name, const QString& text, const QKeySequence& key, bool enabled) {
+  auto* a = new QAction(text, this);
+  a->setObjectName(name);
+  if (!key.isEmpty()) a->setShortcut(key);
+  a->setEnabled(enabled);
+  actions_[name] = a;
+  return a;
+}
+
+QAction* TForm1::Action(const QString& objectName) const {
+  auto it = actions_.find(objectName);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+void TForm1::BuildUi() {
+  // Left column: the group tree above the block tree.
+  groupTree_ = new GroupTreeWidget(this);
+  groupTree_->setObjectName("FilterTree");
+  groupTree_->setHeaderHidden(true);
+  groupTree_->setDragDropMode(QAbstractItemView::InternalMove);
+  groupTree_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  blockTree_ = new QTreeWidget(this);
+  blockTree_->setObjectName("Tree1");
+  blockTree_->setHeaderHidden(true);
+  blockTree_->setUniformRowHeights(true);
+  blockTree_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  blockTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  blockTree_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  leftSplit_ = new QSplitter(Qt::Vertical, this);
+  leftSplit_->addWidget(groupTree_);
+  leftSplit_->addWidget(blockTree_);
+
+  // Right: the header strip and the list area.
+  auto* header = new QWidget(this);
+  auto* hl = new QHBoxLayout(header);
+  hl->setContentsMargins(4, 2, 4, 2);
+  auto caption = [&](const QString& text) {
+    auto* l = new QLabel(text, header);
+    QFont f = l->font();
+    f.setPointSize(std::max(6, f.pointSize() - 2));
+    l->setFont(f);
+    l->setStyleSheet("color: #555;");
+    hl->addWidget(l);
+  };
+  auto value = [&](int minWidth) {
+    auto* l = new QLabel(header);
+    l->setMinimumWidth(minWidth);
+    l->setFrameShape(QFrame::StyledPanel);
+    hl->addWidget(l);
+    return l;
+  };
+  caption(QStringLiteral("Адрес"));
+  hdrAddr_ = value(40);
+  caption(QStringLiteral("Порядок"));
+  hdrOrder_ = value(40);
+  hdrType_ = value(70);
+  hdrType_->setAlignment(Qt::AlignCenter);
+  QFont bold = hdrType_->font();
+  bold.setBold(true);
+  hdrType_->setFont(bold);
+  hdrName_ = value(120);
+  hl->setStretchFactor(hdrName_, 1);
+  caption(QStringLiteral("Поток"));
+  hdrThread_ = value(50);
+  hdrThread_->setCursor(Qt::PointingHandCursor);
+  caption(QStringLiteral("Группы"));
+  hdrGroups_ = value(30);
+  hdrGroups_->setCursor(Qt::PointingHandCursor);
+  hdrThread_->installEventFilter(this);
+  hdrGroups_->installEventFilter(this);
+
+  inputs_ = new QTreeWidget(this);
+  inputs_->setObjectName("ListInp");
+  inputs_->setColumnCount(7);
+  inputs_->setHeaderLabels({QStringLiteral("Название входа"), "Num", QStringLiteral("Ссылка"), QStringLiteral("Тип"),
+                            QStringLiteral("Устройство"), "M", QStringLiteral("Отлд")});
+  outputs_ = new QTreeWidget(this);
+  outputs_->setObjectName("ListComp");
+  outputs_->setColumnCount(7);
+  outputs_->setHeaderLabels({QStringLiteral("Название выхода"), "Num", QStringLiteral("Тип"),
+                             QStringLiteral("Значение"), QStringLiteral("Тэг"), QStringLiteral("Отлд"),
+                             QStringLiteral("Текст сообщения")});
+  const int inWidths[] = {150, 34, 90, 60, 200, 24, 60};
+  const int outWidths[] = {150, 34, 80, 80, 110, 60, 160};
+  for (int i = 0; i < 7; ++i) {
+    inputs_->header()->resizeSection(i, inWidths[i]);
+    outputs_->header()->resizeSection(i, outWidths[i]);
+  }
+  for (QTreeWidget* l : {inputs_, outputs_}) {
+    l->setRootIsDecorated(false);
+    l->setUniformRowHeights(true);
+    l->setSelectionBehavior(QAbstractItemView::SelectRows);
+    l->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    l->setAllColumnsShowFocus(true);
+    l->setContextMenuPolicy(Qt::CustomContextMenu);
+    l->header()->setSectionsClickable(true);
+    connect(l, &QTreeWidget::currentItemChanged, this, [this, l] { OnListRow(l); });
+    // A click on a column header copies the selected component's external tag name.
+    connect(l->header(), &QHeaderView::sectionClicked, this, [this, l] {
+      TBaseDevice* d = SelectedBlock();
+      QTreeWidgetItem* it = l->currentItem();
+      if (!d || !it) return;
+      int c = it->data(0, kCompRole).toInt();
+      if (c >= 0 && c < static_cast<int>(d->Comps.size()))
+        QApplication::clipboard()->setText(Q(d->Comps[static_cast<size_t>(c)].OpcTagName()));
+    });
+  }
+  listSplit_ = new QSplitter(Qt::Vertical, this);
+  listSplit_->addWidget(inputs_);
+  listSplit_->addWidget(outputs_);
+  listsPage_ = listSplit_;
+  coverPage_ = new QWidget(this);
+  description_ = new QTextBrowser(this);
+  description_->setObjectName("Description");
+  auto* schemaPage = new QLabel(QStringLiteral("Схема"), this);
+  schemaPage->setAlignment(Qt::AlignCenter);
+  listArea_ = new QStackedWidget(this);
+  listArea_->addWidget(listsPage_);
+  listArea_->addWidget(coverPage_);
+  listArea_->addWidget(description_);
+  listArea_->addWidget(schemaPage);
+
+  scriptPanel_ = new QWidget(this);
+  auto* sl = new QVBoxLayout(scriptPanel_);
+  sl->setContentsMargins(0, 0, 0, 0);
+  sl->addWidget(new QLabel(QStringLiteral("Скрипт"), scriptPanel_));
+  script_ = new QPlainTextEdit(scriptPanel_);
+  script_->setReadOnly(true);
+  sl->addWidget(script_);
+  scriptPanel_->hide();
+
+  auto* listRow = new QSplitter(Qt::Horizontal, this);
+  listRow->addWidget(listArea_);
+  listRow->addWidget(scriptPanel_);
+  listRow->setStretchFactor(0, 1);
+
+  auto* right = new QWidget(this);
+  auto* rl = new QVBoxLayout(right);
+  rl->setContentsMargins(0, 0, 0, 0);
+  rl->setSpacing(2);
+  rl->addWidget(header);
+  rl->addWidget(listRow, 1);
+
+  mainSplit_ = new QSplitter(Qt::Horizontal, this);
+  mainSplit_->addWidget(leftSplit_);
+  mainSplit_->addWidget(right);
+  mainSplit_->setStretchFactor(1, 1);
+  setCentralWidget(mainSplit_);
+
+  fileLabel_ = new QLabel(this);
+  fileLabel_->setMinimumWidth(80);
+  msgLabel_ = new QLabel(this);
+  timeLabel_ = new QLabel(this);
+  timeLabel_->setMinimumWidth(50);
+  statusBar()->addWidget(fileLabel_);
+  statusBar()->addWidget(msgLabel_, 1);
+  statusBar()->addPermanentWidget(timeLabel_);
+
+  connect(blockTree_, &QTreeWidget::currentItemChanged, this, [this] { OnBlockSelected(); });
+  connect(groupTree_, &QTreeWidget::currentItemChanged, this, [this] { OnGroupSelected(); });
+
+  inputsMenu_ = new QMenu(this);
+  outputsMenu_ = new QMenu(this);
+  connect(inputs_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pt) {
+    if (SelectedBlock()) inputsMenu_->exec(inputs_->viewport()->mapToGlobal(pt));
+  });
+  connect(outputs_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pt) {
+    if (SelectedBlock()) outputsMenu_->exec(outputs_->viewport()->mapToGlobal(pt));
+  });
+  UpdateCover();
+}
+
+void TForm1::BuildMenus() {
+  auto* style = QApplication::style();
+  // Files
+  QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
+  QAction* aNew = Act("actNew", QStringLiteral("Создать проект"), QKeySequence::New);
+  aNew->setIcon(style->standardIcon(QStyle::SP_FileIcon));
+  QAction* aOpen = Act("actOpen", QStringLiteral("Открыть проект..."), QKeySequence::Open);
+  aOpen->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
+  QAction* aSave = Act("actSave", QStringLiteral("Сохранить проект"), QKeySequence::Save);
+  aSave->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
+  QAction* aSaveAs = Act("actSaveAs", QStringLiteral("Сохранить проект как..."));
+  connect(aNew, &QAction::triggered, this, [this] { NewProject(); });
+  connect(aOpen, &QAction::triggered, this, [this] { OpenProjectFromList(); });
+  connect(aSave, &QAction::triggered, this, [this] { SaveProject(false); });
+  connect(aSaveAs, &QAction::triggered, this, [this] { SaveProject(true); });
+  file->addAction(aNew);
+  file->addAction(aOpen);
+  recentMenu_ = file->addMenu(QStringLiteral("Предыдущие проекты"));
+  file->addAction(aSave);
+  file->addAction(aSaveAs);
+  file->addSeparator();
+  file->addAction(Act("actPrint", QStringLiteral("Печать проекта"), QKeySequence(Qt::CTRL | Qt::Key_P), false));
+  file->addSeparator();
+  QAction* aExit = Act("actExit", QStringLiteral("Выход"));
+  connect(aExit, &QAction::triggered, this, &QWidget::close);
+  file->addAction(aExit);
+
+  // Blocks
+  QMenu* blocks = menuBar()->addMenu(QStringLiteral("Логические блоки"));
+  QAction* aAdd = Act("actAddBlock", QStringLiteral("Добавить блок"), QKeySequence(Qt::Key_Insert));
+  aAdd->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  blockTree_->addAction(aAdd);
+  connect(aAdd, &QAction::triggered, this, [this] { AddBlock(); });
+  blocks->addAction(aAdd);
+  blocks->addAction(Act("actBlockProps", QStringLiteral("Свойства блока"), {}, false));
+  blocks->addAction(Act("actDeleteBlock", QStringLiteral("Удалить"), {}, false));
+  blocks->addAction(Act("actCopyBlock", QStringLiteral("Копировать"), {}, false));
+  blocks->addAction(Act("actFindBlock", QStringLiteral("Поиск логического блока"), QKeySequence(Qt::CTRL | Qt::Key_F), false));
+  blocks->addSeparator();
+  QAction* aThread = Act("actComThread", QStringLiteral("Установить рабочий поток"), QKeySequence(Qt::CTRL | Qt::Key_T));
+  connect(aThread, &QAction::triggered, this, [this] { SetComThread(); });
+  blocks->addAction(aThread);
+  QAction* aThreads = Act("actExtraThreads", QStringLiteral("Все блоки дополнительных потоков"), QKeySequence(Qt::ALT | Qt::Key_T));
+  connect(aThreads, &QAction::triggered, this, [this] { ShowExtraThreads(); });
+  blocks->addAction(aThreads);
+  blocks->addSeparator();
+  QAction* aAddMarks = Act("actAddMarks", QStringLiteral("Добавить признаки"), QKeySequence(Qt::SHIFT | Qt::Key_I));
+  QAction* aDelMarks = Act("actRemoveMarks", QStringLiteral("Удалить признаки"), QKeySequence(Qt::SHIFT | Qt::Key_O));
+  connect(aAddMarks, &QAction::triggered, this, [this] { BlockMarks(true); });
+  connect(aDelMarks, &QAction::triggered, this, [this] { BlockMarks(false); });
+  QAction* aComplement = Act("actComplement", QStringLiteral("Показать не входящие в группу лог.блоки"), QKeySequence(Qt::CTRL | Qt::Key_M));
+  aComplement->setCheckable(true);
+  connect(aComplement, &QAction::toggled, this, [this](bool on) {
+    complement_ = on;
+    CreateTree(complement_);
+  });
+  blocks->addAction(aAddMarks);
+  blocks->addAction(aDelMarks);
+  blocks->addAction(aComplement);
+  QMenu* sortMenu = blocks->addMenu(QStringLiteral("Сортировка лог.блоков"));
+  auto* sortGroup = new QActionGroup(this);
+  const std::pair<QString, QString> sorts[] = {{"actSortAddr", QStringLiteral("по адресу")},
+                                               {"actSortName", QStringLiteral("по названию")},
+                                               {"actSortOrder", QStringLiteral("по порядку")}};
+  for (int i = 0; i < 3; ++i) {
+    QAction* a = Act(sorts[i].first, sorts[i].second, QKeySequence(Qt::ALT | (Qt::Key_1 + i)));
+    a->setCheckable(true);
+    a->setChecked(i == 0);
+    sortGroup->addAction(a);
+    sortMenu->addAction(a);
+    connect(a, &QAction::triggered, this, [this, i] { SortTree(static_cast<TreeSort>(i)); });
+  }
+  for (QAction* a : {aAddMarks, aDelMarks, aComplement, aThread}) blockTree_->addAction(a);
+
+  // Groups
+  QMenu* groups = menuBar()->addMenu(QStringLiteral("Группы"));
+  QAction* gAdd = Act("actGroupAdd", QStringLiteral("Добавить группу"), QKeySequence(Qt::Key_Insert));
+  QAction* gProps = Act("actGroupProps", QStringLiteral("Свойства группы"), QKeySequence(Qt::Key_Return));
+  QAction* gDel = Act("actGroupDelete", QStringLiteral("Удалить группу"), QKeySequence(Qt::Key_Delete));
+  QAction* gRename = Act("actGroupRename", QStringLiteral("Переименовать"), QKeySequence(Qt::CTRL | Qt::Key_R));
+  QAction* gClone = Act("actGroupClone", QStringLiteral("Клонировать группу"), QKeySequence(Qt::CTRL | Qt::Key_K));
+  connect(gAdd, &QAction::triggered, this, [this] { GroupAdd(); });
+  connect(gProps, &QAction::triggered, this, [this] { GroupProperties(); });
+  connect(gDel, &QAction::triggered, this, [this] { GroupDelete(); });
+  connect(gRename, &QAction::triggered, this, [this] { GroupRename(); });
+  connect(gClone, &QAction::triggered, this, [this] { GroupClone(); });
+  for (QAction* a : {gAdd, gProps, gDel, gRename, gClone}) {
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    groupTree_->addAction(a);
+    groups->addAction(a);
+  }
+  groups->addSeparator();
+  for (auto [n, t] : {std::pair{"actSchemaCreate", "Создать схему"}, {"actSchemaDelete", "Удалить схему"},
+                      {"actGroupExport", "Экспорт группы в файл"}, {"actGroupImport", "Импорт группы из файла"},
+                      {"actGroupCopy", "Копировать группу"}, {"actGroupPaste", "Вставить группу"}})
+    groups->addAction(Act(n, QString::fromUtf8(t), {}, false));
+
+  // Project
+  QMenu* proj = menuBar()->addMenu(QStringLiteral("Проект"));
+  QAction* aParams = Act("actParams", QStringLiteral("Параметры"), QKeySequence(Qt::Key_F9));
+  connect(aParams, &QAction::triggered, this, [this] { EditProjectParams(); });
+  proj->addAction(aParams);
+  QAction* aOrder = Act("actOrder", QStringLiteral("Порядок обработки"), QKeySequence(Qt::Key_F5), false);
+  aOrder->setToolTip(QStringLiteral("Порядок обработки логических блоков в ПЛК"));
+  proj->addAction(aOrder);
+  QAction* aCheck = Act("actCheck", QStringLiteral("Проверка целостности"), QKeySequence(Qt::Key_F6));
+  aCheck->setIcon(style->standardIcon(QStyle::SP_DialogApplyButton));
+  connect(aCheck, &QAction::triggered, this, [this] { IntegrityCheck(false); });
+  proj->addAction(aCheck);
+  proj->addSeparator();
+  for (auto [n, t] : {std::pair{"actArchives", "Настройка архивов значений"}, {"actMessages", "Настройка сообщений"},
+                      {"actTagTable", "Сводная таблица тегов"}, {"actStatistics", "Статистика"},
+                      {"actRunScripts", "Выполнить скрипты логических блоков"}})
+    proj->addAction(Act(n, QString::fromUtf8(t), {}, false));
+  Action("actTagTable")->setShortcut(QKeySequence(Qt::Key_F7));
+
+  // View
+  QMenu* view = menuBar()->addMenu(QStringLiteral("Вид"));
+  QAction* aDescr = Act("actDescription", QStringLiteral("Описание логического блока"), QKeySequence(Qt::Key_F1));
+  aDescr->setCheckable(true);
+  aDescr->setIcon(style->standardIcon(QStyle::SP_MessageBoxInformation));
+  connect(aDescr, &QAction::triggered, this, [this] { ToggleDescription(); });
+  QAction* aSchema = Act("actSchema", QStringLiteral("Переключение между схемой и свойствами логического блока"), {}, false);
+  QAction* aDec = Act("actDecimal", QStringLiteral("hex / dec формат значений"), QKeySequence(Qt::ALT | Qt::Key_H));
+  aDec->setCheckable(true);
+  connect(aDec, &QAction::triggered, this, [this] { ToggleDecimal(); });
+  QAction* aRefs = Act("actOutputRefs", QStringLiteral("Список ссылок выходов"), QKeySequence(Qt::ALT | Qt::Key_R), false);
+  QAction* aBack = Act("actBack", QStringLiteral("Назад"));
+  QAction* aFwd = Act("actForward", QStringLiteral("Вперед"));
+  QAction* aGo = Act("actGoRef", QStringLiteral("Переход по ссылке"), {}, false);
+  aBack->setIcon(style->standardIcon(QStyle::SP_ArrowBack));
+  aFwd->setIcon(style->standardIcon(QStyle::SP_ArrowForward));
+  aGo->setIcon(style->standardIcon(QStyle::SP_ArrowRight));
+  connect(aBack, &QAction::triggered, this, [this] { GoBack(); });
+  connect(aFwd, &QAction::triggered, this, [this] { GoForward(); });
+  connect(aGo, &QAction::triggered, this, [this] { GoToReference(); });
+  for (QAction* a : {aDescr, aSchema, aDec, aRefs, aBack, aFwd, aGo}) view->addAction(a);
+
+  // Loading, debugging and service functions of later subsystems.
+  QMenu* load = menuBar()->addMenu(QStringLiteral("Загрузка"));
+  load->addAction(Act("actLoaderI7188", QStringLiteral("Загрузчик I-7188"), QKeySequence(Qt::ALT | Qt::Key_F5), false));
+  load->addAction(Act("actLoaderVx30", QStringLiteral("Загрузчик VX-30"), {}, false));
+  QMenu* debug = menuBar()->addMenu(QStringLiteral("Отладка"));
+  for (auto [n, t] : {std::pair{"actComDebug", "Подключится к контроллеру через СОМ-порт"},
+                      {"actComDebugParams", "Параметры подключения через СОМ-порт"},
+                      {"actTcpDebug", "Подключиться к ПЛК по TCP (протокол mvsvr)"},
+                      {"actTcpDebugParams", "Параметры TCP-соединения"},
+                      {"actWriteTag", "Запись значения тэга"},
+                      {"actEmulatorStart", "Запустить эмулятор"},
+                      {"actEmulatorParams", "Параметры эмулятора"},
+                      {"actEmulatorStop", "Остановить эмулятор"},
+                      {"actEmulatorReload", "Выполнить RELOAD проекта в эмуляторе"},
+                      {"actOpcSaved", "Принять из контроллера сохраняемые значения через OPC-соединение"}})
+    debug->addAction(Act(n, QString::fromUtf8(t), {}, false));
+  QMenu* service = menuBar()->addMenu(QStringLiteral("Сервис"));
+  for (auto [n, t] : {std::pair{"actCsv", "Экспорт блоков в CSV"}, {"actIrregular", "Irregular tags transformation"},
+                      {"actLegacy", "Legacy blocks transformation"},
+                      {"actIrrToReq", "Все irregular теги в запрашиваемые"},
+                      {"actAutoSort", "Автосортировка блоков"}})
+    service->addAction(Act(n, QString::fromUtf8(t), {}, false));
+  QMenu* help = menuBar()->addMenu(QStringLiteral("Справка"));
+  QAction* aAbout = Act("actAbout", QStringLiteral("О программе..."));
+  connect(aAbout, &QAction::triggered, this, [this] {
+    QMessageBox::about(this, QStringLiteral("О программе"),
+                       QStringLiteral("Morvantis — система программирования ПЛК I-7188 и VX-30."));
+  });
+  help->addAction(aAbout);
+
+  // The toolbar, in its order.
+  QToolBar* tb = addToolBar(QStringLiteral("Инструменты"));
+  tb->setObjectName("ToolBar");
+  tb->setMovable(false);
+  tb->addAction(aNew);
+  tb->addAction(aOpen);
+  tb->addAction(aSave);
+  tb->addSeparator();
+  tb->addAction(aSchema);
+  tb->addAction(aDescr);
+  tb->addAction(aBack);
+  tb->addAction(aFwd);
+  tb->addAction(aGo);
+  tb->addSeparator();
+  tb->addAction(aOrder);
+  tb->addAction(aCheck);
+  tb->addAction(Action("actRunScripts"));
+  tb->addSeparator();
+  tb->addAction(Action("actComDebug"));
+  tb->addAction(Action("actTcpDebug"));
+  tb->addAction(Action("actEmulatorStart"));
+  tb->addAction(Action("actOpcSaved"));
+  tb->addAction(Action("actLoaderI7188"));
+  for (const char* n : {"actOrder", "actRunScripts", "actComDebug", "actTcpDebug", "actEmulatorStart", "actOpcSaved",
+                        "actLoaderI7188"})
+    Action(n)->setToolTip(Action(n)->text());
+  Action("actOrder")->setIcon(style->standardIcon(QStyle::SP_FileDialogListView));
+  Action("actRunScripts")->setIcon(style->standardIcon(QStyle::SP_MediaPlay));
+  Action("actComDebug")->setIcon(style->standardIcon(QStyle::SP_DriveNetIcon));
+  Action("actTcpDebug")->setIcon(style->standardIcon(QStyle::SP_DriveNetIcon));
+  Action("actEmulatorStart")->setIcon(style->standardIcon(QStyle::SP_ComputerIcon));
+  Action("actOpcSaved")->setIcon(style->standardIcon(QStyle::SP_ArrowDown));
+  Action("actLoaderI7188")->setIcon(style->standardIcon(QStyle::SP_ArrowUp));
+  aSchema->setIcon(style->standardIcon(QStyle::SP_FileDialogContentsView));
+
+  // The list popups: their first two items, then the type's own items.
+  inputsMenu_->addAction(Act("actRef", QStringLiteral("Ссылка"), QKeySequence(Qt::Key_F2), false));
+  inputsMenu_->addAction(Act("actInTag", QStringLiteral("Тэг"), QKeySequence(Qt::Key_F4), false));
+  outputsMenu_->addAction(Act("actInitValue", QStringLiteral("Инит.значение"), QKeySequence(Qt::Key_Return), false));
+  outputsMenu_->addAction(Act("actOutTag", QStringLiteral("Тэг"), QKeySequence(Qt::Key_F4), false));
+}
+
+void TForm1::ReadSettings() {
+  settings_.Load();
+  settings_.RestoreBounds(this, "MainWin", QRect(6, 4, 704, 423));
+  int treeWidth = settings_.Int("MainWin", "TreeWidth", 185);
+  int filterHeight = settings_.Int("MainWin", "FilterHeight", 193);
+  int listHeight = settings_.Int("MainWin", "ListHeight", 144);
+  auto sane = [](int v, int def) { return (v < 20 || v > 5000) ? def : v; };
+  mainSplit_->setSizes({sane(treeWidth, 185), std::max(200, width() - sane(treeWidth, 185))});
+  leftSplit_->setSizes({sane(filterHeight, 193), std::max(100, height() - sane(filterHeight, 193))});
+  listSplit_->setSizes({sane(listHeight, 144), std::max(100, height() - sane(listHeight, 144))});
+  for (int i = 0; i < 7; ++i) {
+    int wi = settings_.Int("MainWin", "ListInpCol" + std::to_string(i), inputs_->header()->sectionSize(i));
+    int wo = settings_.Int("MainWin", "ListCompCol" + std::to_string(i), outputs_->header()->sectionSize(i));
+    if (wi > 0 && wi < 3000) inputs_->header()->resizeSection(i, wi);
+    if (wo > 0 && wo < 3000) outputs_->header()->resizeSection(i, wo);
+  }
+  decimal_ = settings_.Int("Debug", "Dec", 0) == 1;
+  Action("actDecimal")->setChecked(decimal_);
+  std::string fontName = settings_.Ini().ReadString("Font", "Name", "MS Sans Serif");
+  int fontSize = settings_.Int("Font", "Size", 10);
+  if (fontSize < 4 || fontSize > 48) fontSize = 10;
+  QFont f(Q(fontName), fontSize);
+  for (QWidget* w : {static_cast<QWidget*>(groupTree_), static_cast<QWidget*>(blockTree_),
+                     static_cast<QWidget*>(inputs_), static_cast<QWidget*>(outputs_), static_cast<QWidget*>(script_)})
+    w->setFont(f);
+  recent_.Load(settings_.Ini());
+  recent_.DropMissing();
+}
+
+void TForm1::WriteSettings() {
+  settings_.StoreBounds(this, "MainWin");
+  QList<int> main = mainSplit_->sizes(), left = leftSplit_->sizes(), lists = listSplit_->sizes();
+  settings_.SetInt("MainWin", "TreeWidth", main.value(0));
+  settings_.SetInt("MainWin", "FilterHeight", left.value(0));
+  settings_.SetInt("MainWin", "ListHeight", lists.value(0));
+  for (int i = 0; i < 7; ++i) {
+    settings_.SetInt("MainWin", "ListInpCol" + std::to_string(i), inputs_->header()->sectionSize(i));
+    settings_.SetInt("MainWin", "ListCompCol" + std::to_string(i), outputs_->header()->sectionSize(i));
+  }
+  settings_.SetInt("Debug", "Dec", decimal_ ? 1 : 0);
+  if (!settings_.Ini().HasKey("ComPort", "COM")) settings_.SetInt("ComPort", "COM", 1);
+  if (!settings_.Ini().HasKey("ComPort", "Baud")) settings_.SetInt("ComPort", "Baud", 11);
+  recent_.Save(settings_.Ini());
+  settings_.Save();
+}
+
+void TForm1::ApplyArguments(const QStringList& args) {
+  for (const QString& raw : args) {
+    QString a = raw.trimmed();
+    int eq = a.indexOf('=');
+    if (eq < 0) continue;
+    QString key = a.left(eq).trimmed().toUpper();
+    QString value = a.mid(eq + 1);
+    if (key == "DIR") projectsDir_ = ProjectsFolder(home_, S(value));
+    if (key == "PRJ") startProject_ = S(value.toUpper());
+  }
+}
+
+void TForm1::OpenStartProject() {
+  if (!startProject_.empty()) {
+    std::string path = ResolveProjectName(projectsDir_, startProject_);
+    if (!path.empty()) OpenProjectFile(path);
+  }
+  recent_.DropMissing();
+  UpdateRecentMenu();
+}
+
+void TForm1::UpdateTitle() {
+  setWindowTitle(QString::fromUtf8(kCaption));
+  fileLabel_->setText(project_.FileName.empty() ? QString() : Q(StemName(project_.FileName)));
+  fileLabel_->setToolTip(Q(project_.FileName));
+}
+
+void TForm1::ShowStatus(const QString& text) {
+  msgLabel_->setText(text);
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TForm1::UpdateRecentMenu() {
+  recentMenu_->clear();
+  for (size_t i = 0; i < recent_.files.size(); ++i) {
+    std::string f = recent_.files[i];
+    QAction* a = recentMenu_->addAction(QString::number(i) + ". " + QString::fromStdString(f));
+    connect(a, &QAction::triggered, this, [this, f] {
+      if (AskSaveChanges()) OpenProjectFile(f);
+    });
+  }
+  recentMenu_->setEnabled(!recent_.files.empty());
+}
+
+bool TForm1::AskSaveChanges() {
+  if (!project_.Modified) return true;
+  Answer a = CurrentPrompts().ask(this, QString::fromUtf8(kCaption), ModifiedQuestion(), Buttons::YesNoCancel);
+  if (a == Answer::Yes) {
+    SaveProject(false);
+  } else if (a == Answer::No) {
+    project_.Modified = false;
+  }
+  return !project_.Modified;
+}
+
+bool TForm1::NewProject() {
+  if (!AskSaveChanges()) return false;
+  project_.FileName.clear();
+  project_.Clear();
+  project_.Modified = false;
+  projectExists_ = true;
+  history_.Clear();
+  RebuildGroupTree(false);
+  CreateTree(false);
+  UpdateTitle();
+  UpdateNavButtons();
+  EditProjectParams();
+  return true;
+}
+
+bool TForm1::OpenProjectFromList() {
+  if (!AskSaveChanges()) return false;
+  TProjectListForm f(projectsDir_, settings_, this);
+  f.Fill();
+  if (f.exec() != QDialog::Accepted) return false;
+  return OpenProjectFile(f.Chosen());
+}
+
+bool TForm1::OpenProjectFile(const std::string& path) {
+  if (!AskSaveChanges()) return false;
+  if (!FileExists(path)) return false;
+  ShowStatus(QStringLiteral("Загрузка логических логических блоков..."));
+  project_.Clear();
+  FileResult r = OpenProject(project_, path);
+  projectExists_ = true;
+  if (!r.ok) {
+    CurrentPrompts().error(this, Q(r.message));
+    // What was read stays loaded, but it is not written over the damaged
+    // file: saving asks for a new name.
+    project_.FileName.clear();
+    project_.Modified = true;
+  }
+  ShowStatus(QStringLiteral("Создание дерева логических блоков..."));
+  history_.Clear();
+  ShowStatus(QStringLiteral("Загрузка фильтра..."));
+  RebuildGroupTree(false);
+  AfterProjectLoaded();
+  ShowStatus(QString());
+  if (r.ok) {
+    recent_.Opened(path);
+    UpdateRecentMenu();
+  }
+  return r.ok;
+}
+
+void TForm1::AfterProjectLoaded() {
+  // Opening selects no group, sorts by name and checks the references quietly.
+  groupTree_->setCurrentItem(nullptr);
+  Action("actSortName")->setChecked(true);
+  sort_ = TreeSort::ByName;
+  CreateTree(false);
+  UpdateTitle();
+  UpdateNavButtons();
+  IntegrityCheck(true);
+}
+
+bool TForm1::SaveProject(bool saveAs) {
+  std::string path = project_.FileName;
+  if (path.empty() || saveAs) {
+    auto answer = CurrentPrompts().input(this, QStringLiteral("Сохранить проект как"),
+                                         QStringLiteral("Введите новое имя файлов проекта"),
+                                         Q(StemName(project_.FileName)));
+    if (!answer) return false;
+    std::string name = S(*answer);
+    if (EqualNoCase(ExtOf(name), ".ziv")) name = name.substr(0, name.size() - 4);
+    if (IsBlank(name)) return false;
+    path = PathJoin(projectsDir_, name + ".ziv");
+    MakeDirs(projectsDir_);
+  }
+  FileResult r = mv::SaveProject(project_, path);
+  if (!r.ok) {
+    CurrentPrompts().error(this, Q(r.message));
+    return false;
+  }
+  UpdateTitle();
+  RefreshSelectedBlock();
+  return true;
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+  if (!AskSaveChanges()) {
+    e->ignore();
+    return;
+  }
+  WriteSettings();
+  e->accept();
+}
+
+bool TForm1::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::MouseButtonRelease) {
+    if (o == hdrThread_) SetComThread();
+    if (o == hdrGroups_) ShowContainingGroups();
+  }
+  return QMainWindow::eventFilter(o, e);
+}
+
+// --- Trees ---------------------------------------------------------------
+
+void TForm1::RebuildGroupTree(bool rebuildBlocks) {
+  int32_t keep = SelectedGroupId();
+  {
+  QSignalBlocker block(groupTree_);
+  groupTree_->clear();
+  QString rootText = projectExists_ ? Q(project_.Settings.ProjectName) : QStringLiteral("Проект не создан");
+  auto* root = new QTreeWidgetItem(groupTree_, QStringList(rootText));
+  root->setData(0, kGroupRole, 0);
+  root->setFlags(root->flags() & ~Qt::ItemIsDragEnabled);
+  std::function<void(QTreeWidgetItem*, int32_t)> add = [&](QTreeWidgetItem* parent, int32_t id) {
+    for (const TFilterRec* g : project_.Groups.Children(id)) {
+      auto* it = new QTreeWidgetItem(parent, QStringList(Q(g->Name)));
+      it->setData(0, kGroupRole, g->Id);
+      // A group with a schema shows a state image.
+      if (project_.Schemas.MarkOf(g->Id)) it->setIcon(0, style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+      add(it, g->Id);
+    }
+  };
+  add(root, 0);
+  root->setExpanded(true);
+  if (keep) SelectGroup(keep);
+  }
+  if (rebuildBlocks) CreateTree(complement_);
+}
+
+int32_t TForm1::SelectedGroupId() const {
+  QTreeWidgetItem* it = groupTree_->currentItem();
+  return it ? it->data(0, kGroupRole).toInt() : 0;
+}
+
+bool TForm1::SelectGroup(int32_t id) {
+  QTreeWidgetItemIterator it(groupTree_);
+  for (; *it; ++it)
+    if ((*it)->data(0, kGroupRole).toInt() == id) {
+      groupTree_->setCurrentItem(*it);
+      return true;
+    }
+  return false;
+}
+
+void TForm1::OnGroupSelected() {
+  CreateTree(complement_);
+  Action("actSchema")->setEnabled(false);
+}
+
+std::vector<uint16_t> TForm1::ShownBlocks() const {
+  std::vector<uint16_t> out;
+  QTreeWidgetItemIterator it(blockTree_);
+  for (; *it; ++it)
+    if ((*it)->data(0, kLevelRole).toInt() == 2) out.push_back(static_cast<uint16_t>((*it)->data(0, kAddrRole).toUInt()));
+  return out;
+}
+
+void TForm1::CreateTree(bool complement) {
+  QElapsedTimer timer;
+  timer.start();
+  int32_t group = SelectedGroupId();
+  std::vector<uint16_t> blocks = BlocksOfGroup(project_, group, complement);
+  // Rebuilding always sorts by name.
+  sort_ = TreeSort::ByName;
+  FillBlockTree(blocks);
+  timeLabel_->setText(QString::number(timer.elapsed()));
+}
+
+void TForm1::FillBlockTree(const std::vector<uint16_t>& blocks) {
+  QSignalBlocker block(blockTree_);
+  blockTree_->setUpdatesEnabled(false);
+  blockTree_->clear();
+  inputs_->clear();
+  outputs_->clear();
+  int32_t group = SelectedGroupId();
+  QString rootText = QStringLiteral("Все лог.блоки проекта");
+  if (group) {
+    rootText.clear();
+    for (const TFilterRec* g = project_.Groups.Find(group); g; g = project_.Groups.Find(g->ParentId)) {
+      rootText += Q(g->Name) + "\\";
+      if (g->ParentId == g->Id) break;
+    }
+  }
+  auto* root = new QTreeWidgetItem(blockTree_, QStringList(rootText));
+  root->setData(0, kLevelRole, 0);
+  // Type nodes and their blocks in the tree's order.
+  std::vector<uint16_t> ordered = BlockTreeOrder(project_, blocks, sort_);
+  QTreeWidgetItem* typeNode = nullptr;
+  QList<QTreeWidgetItem*> children;
+  auto flush = [&] {
+    if (typeNode) typeNode->addChildren(children);
+    children.clear();
+  };
+  for (uint16_t a : ordered) {
+    const TBaseDevice* d = project_.Dev(a);
+    if (!typeNode || typeNode->text(0) != Q(d->DevType)) {
+      flush();
+      typeNode = new QTreeWidgetItem(root, QStringList(Q(d->DevType)));
+      typeNode->setData(0, kLevelRole, 1);
+    }
+    auto* it = new QTreeWidgetItem(QStringList(Q(Hex4(a) + " - " + d->Name)));
+    it->setData(0, kLevelRole, 2);
+    it->setData(0, kAddrRole, a);
+    children.append(it);
+  }
+  flush();
+  root->setExpanded(true);
+  blockTree_->setUpdatesEnabled(true);
+  FillLists(false);
+  UpdateHeader();
+  UpdateCover();
+}
+
+void TForm1::SortTree(TreeSort mode) {
+  uint16_t keep = 0;
+  bool had = false;
+  if (TBaseDevice* d = SelectedBlock()) {
+    keep = d->Addr;
+    had = true;
+  }
+  std::vector<uint16_t> blocks = ShownBlocks();
+  sort_ = mode;
+  FillBlockTree(blocks);
+  if (had) SelectBlock(keep);
+}
+
+TBaseDevice* TForm1::SelectedBlock() const {
+  QTreeWidgetItem* it = blockTree_->currentItem();
+  if (!it || it->data(0, kLevelRole).toInt() != 2) return nullptr;
+  return project_.Dev(it->data(0, kAddrRole).toUInt());
+}
+
+std::string TForm1::SelectedTypeNode() const {
+  QTreeWidgetItem* it = blockTree_->currentItem();
+  if (!it) return {};
+  int level = it->data(0, kLevelRole).toInt();
+  if (level == 1) return S(it->text(0));
+  if (level == 2 && it->parent()) return S(it->parent()->text(0));
+  return {};
+}
+
+bool TForm1::SelectBlock(uint16_t addr) {
+  QTreeWidgetItemIterator it(blockTree_);
+  for (; *it; ++it)
+    if ((*it)->data(0, kLevelRole).toInt() == 2 && (*it)->data(0, kAddrRole).toUInt() == addr) {
+      blockTree_->setCurrentItem(*it);
+      blockTree_->scrollToItem(*it);
+      return true;
+    }
+  return false;
+}
+
+void TForm1::OnBlockSelected() {
+  QTreeWidgetItem* it = blockTree_->currentItem();
+  int level = it ? it->data(0, kLevelRole).toInt() : 0;
+  if (TBaseDevice* d = SelectedBlock()) {
+    FillLists(false);
+    script_->setPlainText(Q(d->CmdList));
+    scriptPanel_->setVisible(!d->CmdList.empty());
+    if (!navigating_) history_.Record(d->Addr, SelectedGroupId());
+    Action("actDescription")->setChecked(false);
+  } else {
+    FillLists(false);
+    if (level == 1) {
+      if (Action("actDescription")->isChecked()) ShowDescription("Dev" + S(it->text(0)));
+      ShowStatus(QStringLiteral("Логических блоков - %1").arg(it->childCount()));
+    } else if (Action("actDescription")->isChecked()) {
+      ShowDescription("index");
+    }
+  }
+  UpdateCover();
+  UpdateHeader();
+  UpdateNavButtons();
+}
+
+void TForm1::RefreshSelectedBlock() {
+  FillLists(true);
+  UpdateHeader();
+}
+
+namespace {
+
+void FillList(QTreeWidget* list, const ListContent& lc, bool keepSelection, bool tagColumnColour) {
+  int keep = keepSelection && list->currentItem() ? list->indexOfTopLevelItem(list->currentItem()) : 0;
+  QSignalBlocker block(list);
+  list->setUpdatesEnabled(false);
+  // Rows are reused from the previous fill; extra rows go.
+  while (list->topLevelItemCount() > static_cast<int>(lc.rows.size())) delete list->takeTopLevelItem(list->topLevelItemCount() - 1);
+  QList<QTreeWidgetItem*> added;
+  for (size_t r = 0; r < lc.rows.size(); ++r) {
+    QTreeWidgetItem* it = static_cast<int>(r) < list->topLevelItemCount() ? list->topLevelItem(static_cast<int>(r)) : nullptr;
+    if (!it) {
+      it = new QTreeWidgetItem;
+      added.append(it);
+    }
+    for (int c = 0; c < 7; ++c) it->setText(c, Q(lc.rows[r].cols[static_cast<size_t>(c)]));
+    it->setData(0, kCompRole, lc.rows[r].comp);
+    if (tagColumnColour) it->setBackground(4, lc.rows[r].cols[4].empty() ? QBrush() : QBrush(kTagGreen));
+  }
+  list->addTopLevelItems(added);
+  list->setUpdatesEnabled(true);
+  if (list->topLevelItemCount() > 0) {
+    if (keep >= list->topLevelItemCount()) keep = 0;
+    list->setCurrentItem(list->topLevelItem(keep));
+  }
+}
+
+// Shows the list popup's own items of the block type (their commands come with the editing commands).
+void SetExtraItems(QMenu* menu, const ListContent& lc, int firstTwo) {
+  QList<QAction*> all = menu->actions();
+  for (int i = firstTwo; i < all.size(); ++i) {
+    menu->removeAction(all[i]);
+    all[i]->deleteLater();
+  }
+  for (int i = 0; i < firstTwo && i < all.size(); ++i) all[i]->setVisible(lc.baseItemsVisible);
+  if (all.size() > 1 && !lc.tagItem) all[1]->setVisible(false);
+  for (const auto& item : lc.extra) {
+    if (item.caption == "-") {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* a = menu->addAction(Q(item.caption));
+    if (!item.shortcut.empty()) a->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
+    a->setObjectName(QString::fromStdString("list" + item.command));
+    a->setEnabled(false);
+  }
+}
+
+}  // namespace
+
+void TForm1::FillLists(bool keepSelection) {
+  TBaseDevice* d = SelectedBlock();
+  if (!d) {
+    inputs_->clear();
+    outputs_->clear();
+    return;
+  }
+  ListContent in = d->ShowInputs();
+  ListContent out = d->ShowOutputs(!decimal_);
+  FillList(inputs_, in, keepSelection, false);
+  FillList(outputs_, out, keepSelection, true);
+  SetExtraItems(inputsMenu_, in, 2);
+  SetExtraItems(outputsMenu_, out, 2);
+  OnListRow(inputs_);
+}
+
+void TForm1::OnListRow(QTreeWidget* list) {
+  TBaseDevice* d = SelectedBlock();
+  QTreeWidgetItem* it = list->currentItem();
+  if (list == inputs_) {
+    bool canGo = false;
+    if (d && it) {
+      int c = it->data(0, kCompRole).toInt();
+      const TDevComp& comp = d->Comps[static_cast<size_t>(c)];
+      const TBaseDevice* src = comp.RefersToBlock() ? project_.Dev(comp.RefAddr) : nullptr;
+      canGo = src && src->FindOutput(comp.RefNum) >= 0;
+    }
+    Action("actGoRef")->setEnabled(canGo);
+  }
+  if (!d || !it) return;
+  int c = it->data(0, kCompRole).toInt();
+  std::string text = help_.Lookup(d->DevType + "\\" + d->Comps[static_cast<size_t>(c)].Name);
+  msgLabel_->setText(Q(text));
+}
+
+void TForm1::UpdateCover() {
+  if (Action("actDescription") && Action("actDescription")->isChecked()) {
+    listArea_->setCurrentWidget(description_);
+    return;
+  }
+  listArea_->setCurrentWidget(SelectedBlock() ? listsPage_ : coverPage_);
+}
+
+void TForm1::UpdateHeader() {
+  TBaseDevice* d = SelectedBlock();
+  if (!d) {
+    for (QLabel* l : {hdrAddr_, hdrOrder_, hdrType_, hdrName_, hdrThread_, hdrGroups_}) {
+      l->clear();
+      l->setToolTip(QString());
+    }
+    return;
+  }
+  hdrAddr_->setText(Q(Hex4(d->Addr)));
+  hdrOrder_->setText(Q(Hex4(d->Order)));
+  hdrType_->setText(Q(d->DevType));
+  hdrName_->setText(Q(d->Name));
+  if (d->ComThread) {
+    hdrThread_->setText(QString::number(d->ComThread));
+    hdrThread_->setFont(QFont("Courier New", 8, QFont::Bold));
+  } else {
+    hdrThread_->setText(QStringLiteral("основной"));
+    hdrThread_->setFont(QFont("Arial", 7));
+  }
+  auto groups = GroupsContaining(project_, *d);
+  hdrGroups_->setText(QString::number(groups.size()));
+  QStringList names;
+  for (int32_t g : groups)
+    if (const TFilterRec* r = project_.Groups.Find(g)) names << Q(r->Name);
+  hdrGroups_->setToolTip(names.join('\n'));
+}
+
+QString TForm1::HeaderText() const {
+  return hdrAddr_->text() + "|" + hdrOrder_->text() + "|" + hdrType_->text() + "|" + hdrName_->text() + "|" +
+         hdrThread_->text() + "|" + hdrGroups_->text();
+}
+
+void TForm1::UpdateNavButtons() {
+  Action("actBack")->setEnabled(history_.CanBack());
+  Action("actForward")->setEnabled(history_.CanForward());
+}
+
+void TForm1::GoBack() {
+  const auto* e = history_.Back();
+  if (!e) return;
+  navigating_ = true;
+  if (!e->groupId || !SelectGroup(e->groupId)) SelectGroup(0);
+  CreateTree(complement_);
+  SelectBlock(e->addr);
+  msgLabel_->clear();
+  navigating_ = false;
+  UpdateNavButtons();
+}
+
+void TForm1::GoForward() {
+  const auto* e = history_.Forward();
+  if (!e) return;
+  navigating_ = true;
+  if (!e->groupId || !SelectGroup(e->groupId)) SelectGroup(0);
+  CreateTree(complement_);
+  SelectBlock(e->addr);
+  msgLabel_->clear();
+  navigating_ = false;
+  UpdateNavButtons();
+}
+
+void TForm1::GoToReference() {
+  TBaseDevice* d = SelectedBlock();
+  QTreeWidgetItem* it = inputs_->currentItem();
+  if (!d || !it) return;
+  const TDevComp& c = d->Comps[static_cast<size_t>(it->data(0, kCompRole).toInt())];
+  TBaseDevice* src = c.RefersToBlock() ? project_.Dev(c.RefAddr) : nullptr;
+  if (!src || src->FindOutput(c.RefNum) < 0) return;
+  uint8_t num = c.RefNum;
+  // The group tree must show the source: keep the selected group when the
+  // source name matches its masks, else the last group whose masks match, else the root.
+  int32_t g = SelectedGroupId();
+  const TFilterRec* sel = project_.Groups.Find(g);
+  if (!sel || !MatchMaskList(src->Name, sel->Masks)) {
+    int32_t found = 0;
+    for (auto r = project_.Groups.items.rbegin(); r != project_.Groups.items.rend() && !found; ++r)
+      if (!IsBlank(r->Masks) && MatchMaskList(src->Name, r->Masks)) found = r->Id;
+    SelectGroup(found);
+  }
+  if (!SelectBlock(src->Addr)) {
+    SelectGroup(0);
+    SelectBlock(src->Addr);
+  }
+  for (int i = 0; i < outputs_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* o = outputs_->topLevelItem(i);
+    const TDevComp& oc = src->Comps[static_cast<size_t>(o->data(0, kCompRole).toInt())];
+    if (oc.IsVar && oc.Num == num) {
+      outputs_->setCurrentItem(o);
+      outputs_->scrollToItem(o);
+      outputs_->setFocus();
+      break;
+    }
+  }
+}
+
+bool TForm1::DropGroup(int32_t groupId, int32_t targetId) {
+  if (groupId == 0) return false;  // the root cannot be dragged
+  if (!MoveGroup(project_, groupId, targetId)) return false;
+  RebuildGroupTree();
+  SelectGroup(groupId);
+  return true;
+}
+
+// --- Commands ------------------------------------------------------------
+
+void TForm1::EditProjectParams() {
+  params_->Load();
+  if (params_->exec() != QDialog::Accepted) return;
+  projectExists_ = true;
+  if (QTreeWidgetItem* root = groupTree_->topLevelItem(0))
+    root->setText(0, Q(project_.Settings.ProjectName));
+  else
+    RebuildGroupTree();
+}
+
+void TForm1::AddBlock() {
+  // A project without a name gets its parameters first.
+  if (project_.Settings.ProjectName.empty()) EditProjectParams();
+  if (project_.Settings.ProjectName.empty()) return;
+  newDevice_->SetSelectedGroup(SelectedGroupId());
+  newDevice_->Prepare(SelectedTypeNode());
+  if (newDevice_->exec() != QDialog::Accepted || !newDevice_->Created()) return;
+  CreateTree(complement_);
+  SelectBlock(newDevice_->NewAddress());
+}
+
+bool TForm1::IntegrityCheck(bool quiet) {
+  IntegrityResult r = CheckIntegrity(project_, ShownBlocks());
+  if (!r.ok) {
+    SelectBlock(r.addr);
+    if (!quiet) CurrentPrompts().error(this, Q(r.message));
+    return false;
+  }
+  if (!quiet) CurrentPrompts().info(this, Q(r.message));
+  return true;
+}
+
+void TForm1::GroupAdd() {
+  TGroupPropForm f(project_, this);
+  f.Load(nullptr);
+  if (f.exec() != QDialog::Accepted) return;
+  TFilterRec g;
+  f.Store(g);
+  int32_t id = AddGroup(project_, SelectedGroupId(), g.Name, g.Masks, g.Marks);
+  RebuildGroupTree();
+  SelectGroup(id);
+}
+
+void TForm1::GroupProperties() {
+  int32_t id = SelectedGroupId();
+  if (!groupTree_->currentItem()) return;
+  if (id == 0) {
+    EditProjectParams();
+    return;
+  }
+  TFilterRec* g = project_.Groups.Find(id);
+  if (!g) return;
+  TGroupPropForm f(project_, this);
+  f.Load(g);
+  if (f.exec() != QDialog::Accepted) return;
+  f.Store(*g);
+  project_.Modified = true;
+  groupTree_->currentItem()->setText(0, Q(g->Name));
+  CreateTree(complement_);
+}
+
+void TForm1::GroupDelete() {
+  int32_t id = SelectedGroupId();
+  if (id == 0) return;
+  DeleteGroup(project_, id);
+  RebuildGroupTree();
+  SelectGroup(0);
+}
+
+void TForm1::GroupRename() {
+  int32_t id = SelectedGroupId();
+  const TFilterRec* g = project_.Groups.Find(id);
+  if (!g) return;
+  TGroupRenameForm f(this);
+  f.Load(Q(g->Name));
+  if (f.exec() != QDialog::Accepted) return;
+  RenameGroup(project_, id, f.Options());
+  RebuildGroupTree();
+  SelectGroup(id);
+}
+
+void TForm1::GroupClone() {
+  int32_t id = SelectedGroupId();
+  const TFilterRec* g = project_.Groups.Find(id);
+  if (!g) return;
+  TGroupCloneForm f(this);
+  f.Load(Q(g->Name));
+  if (f.exec() != QDialog::Accepted) return;
+  CloneResult r = CloneGroup(project_, id, f.Options());
+  if (!r.ok) return;
+  RebuildGroupTree();
+  SelectGroup(id);
+  ShowStatus(Q(r.message));
+}
+
+void TForm1::BlockMarks(bool adding) {
+  static bool onlyType = false;
+  static QString lastText;
+  TGroupMarksForm f(project_, adding, this);
+  f.CurrentType()->setChecked(onlyType);
+  f.Editor()->setPlainText(lastText);
+  while (f.exec() == QDialog::Accepted) {
+    onlyType = f.OnlyCurrentType();
+    lastText = f.Editor()->toPlainText();
+    std::string type = SelectedTypeNode();
+    if (onlyType && type.empty()) continue;  // nothing to go by: the dialog stays open
+    std::vector<uint16_t> blocks;
+    for (uint16_t a : ShownBlocks())
+      if (!onlyType || EqualNoCase(project_.Dev(a)->DevType, type)) blocks.push_back(a);
+    if (adding)
+      AddMarks(project_, blocks, f.MarkLines());
+    else
+      RemoveMarks(project_, blocks, f.MarkLines());
+    RefreshSelectedBlock();
+    break;
+  }
+}
+
+void TForm1::ShowContainingGroups() {
+  TBaseDevice* d = SelectedBlock();
+  if (!d) return;
+  uint16_t addr = d->Addr;
+  TContainingGroupsForm f(project_, GroupsContaining(project_, *d), SelectedGroupId(), this);
+  if (f.exec() != QDialog::Accepted || !f.Chosen()) return;
+  SelectGroup(f.Chosen());
+  SelectBlock(addr);
+}
+
+void TForm1::SetComThread() {
+  TBaseDevice* d = SelectedBlock();
+  if (!d) return;
+  TComThreadForm f(d->ComThread, this);
+  if (f.exec() != QDialog::Accepted) return;
+  d->ComThread = static_cast<uint8_t>(f.Thread());
+  project_.Modified = true;
+  UpdateHeader();
+}
+
+void TForm1::ShowExtraThreads() {
+  TExtraThreadsForm f(project_, this);
+  f.exec();
+  UpdateHeader();
+}
+
+void TForm1::ShowDescription(const std::string& name) {
+  std::string html = FindNoCase(home_, "Help/" + name + ".html");
+  std::string txt = FindNoCase(home_, "Help/" + name + ".txt");
+  std::string text;
+  if (ReadWholeFile(html, text))
+    description_->setHtml(Q(text));
+  else if (ReadWholeFile(txt, text))
+    description_->setPlainText(Q(text));
+  else
+    description_->clear();
+}
+
+void TForm1::ToggleDescription() {
+  if (Action("actDescription")->isChecked()) {
+    QTreeWidgetItem* it = blockTree_->currentItem();
+    int level = it ? it->data(0, kLevelRole).toInt() : 0;
+    if (TBaseDevice* d = SelectedBlock())
+      ShowDescription("Dev" + d->DevType);
+    else if (level == 1)
+      ShowDescription("Dev" + S(it->text(0)));
+    else
+      ShowDescription("index");
+  }
+  UpdateCover();
+}
+
+void TForm1::ToggleDecimal() {
+  decimal_ = Action("actDecimal")->isChecked();
+  RefreshSelectedBlock();
+}
+
+}  // namespace mv

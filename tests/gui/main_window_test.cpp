@@ -1,0 +1,391 @@
+// The main window (offscreen): trees, sorting, navigation, adding blocks,
+// unsaved changes, recent projects, groups, project parameters, settings.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "GroupForms.h"
+#include "MainWindow.h"
+#include "NewDeviceForm.h"
+#include "ProjectParamsForm.h"
+#include "Prompts.h"
+#include "QtText.h"
+#include "model/Factory.h"
+#include "model/Groups.h"
+#include "model/ProjectFile.h"
+#include "platform/Fs.h"
+
+using namespace mv;
+
+namespace {
+
+// Answers the next modal dialog of type T: fill it, then accept or reject.
+template <class T>
+void WhenDialog(std::function<void(T*)> fill, bool accept = true) {
+  QTimer::singleShot(0, [fill, accept] {
+    for (int i = 0; i < 200; ++i) {
+      if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
+        fill(d);
+        if (!d->isVisible()) return;  // the dialog closed itself
+        if (accept)
+          d->accept();
+        else
+          d->reject();
+        return;
+      }
+      QTest::qWait(10);
+    }
+  });
+}
+
+std::string Names(QTreeWidget* tree) {
+  std::string r;
+  QTreeWidgetItemIterator it(tree);
+  for (; *it; ++it)
+    if ((*it)->childCount() == 0 && (*it)->parent() && (*it)->parent()->parent()) r += S((*it)->text(0)) + ",";
+  return r;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+  std::string home_;
+  std::vector<QString> questions_;
+  std::vector<QString> errors_;
+  Answer answer_ = Answer::No;
+
+  void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+
+  // A project file with the blocks given as (type, name) pairs.
+  std::string MakeProject(const std::string& name, const std::vector<std::pair<std::string, std::string>>& blocks,
+                          std::function<void(TProject&)> tweak = nullptr) {
+    TProject p;
+    p.Settings.ProjectName = "P " + name;
+    for (const auto& [t, n] : blocks) CreateBlockAsDialog(p, t, n, "", 0);
+    if (tweak) tweak(p);
+    std::string path = PathJoin(home_ + "/Projects", name + ".ziv");
+    SaveProject(p, path);
+    return path;
+  }
+
+ private slots:
+  void initTestCase() {
+    home_ = (std::filesystem::temp_directory_path() / "mvguitest").string();
+    std::filesystem::remove_all(home_);
+    MakeDirs(home_ + "/cfg");
+    MakeDirs(home_ + "/Projects");
+    WriteText(home_ + "/cfg/SpecHlp.dat", "TRIG\\ 0 0 RS trigger\r\nTRIG\\Set 0 0 set input\r\n");
+    Prompts& p = CurrentPrompts();
+    p.ask = [this](QWidget*, const QString&, const QString& text, Buttons) {
+      questions_.push_back(text);
+      return answer_;
+    };
+    p.error = [this](QWidget*, const QString& text) { errors_.push_back(text); };
+    p.info = [this](QWidget*, const QString& text) { errors_.push_back(text); };
+    p.input = [](QWidget*, const QString&, const QString&, const QString&) -> std::optional<QString> {
+      return QStringLiteral("saved");
+    };
+  }
+  void cleanupTestCase() { std::filesystem::remove_all(home_); }
+  void init() {
+    questions_.clear();
+    errors_.clear();
+    std::remove((home_ + "/cfg/mv.ini").c_str());
+  }
+
+  void treeFollowsGroupsAndComplement() {
+    std::string f = MakeProject("groups", {{"TRIG", "Pump 1"}, {"TRIG", "Valve 1"}, {"AND", "Pump 2"}, {"CNT", "Fan"}},
+                                [](TProject& p) {
+                                  AddGroup(p, 0, "Pumps", "Pump*", "");
+                                  p.Dev(1)->GroupStr = "M";
+                                  AddGroup(p, 0, "Marked", "", "M");
+                                });
+    TForm1 w(home_);
+    QVERIFY(w.OpenProjectFile(f));
+    QCOMPARE(w.ShownBlocks().size(), size_t(4));
+    QCOMPARE(w.BlockTree()->topLevelItem(0)->text(0), QStringLiteral("Все лог.блоки проекта"));
+    QVERIFY(w.SelectGroup(1));
+    QCOMPARE(Names(w.BlockTree()), std::string("0002 - Pump 2,0000 - Pump 1,"));
+    QCOMPARE(w.BlockTree()->topLevelItem(0)->text(0), QStringLiteral("Pumps\\"));
+    w.Action("actComplement")->trigger();
+    QCOMPARE(Names(w.BlockTree()), std::string("0003 - Fan,0001 - Valve 1,"));
+    w.Action("actComplement")->trigger();
+    QVERIFY(w.SelectGroup(2));
+    QCOMPARE(Names(w.BlockTree()), std::string("0001 - Valve 1,"));
+  }
+
+  void threeSortOrders() {
+    std::string f = MakeProject("sort", {{"TRIG", "10 Pump"}, {"TRIG", "9 Fan"}, {"TRIG", "Valve"}, {"TRIG", "Air"}},
+                                [](TProject& p) {
+                                  p.Dev(0)->Order = 3;
+                                  p.Dev(1)->Order = 2;
+                                  p.Dev(2)->Order = 0;
+                                  p.Dev(3)->Order = 1;
+                                });
+    TForm1 w(home_);
+    QVERIFY(w.OpenProjectFile(f));
+    QCOMPARE(Names(w.BlockTree()), std::string("0001 - 9 Fan,0000 - 10 Pump,0003 - Air,0002 - Valve,"));
+    QVERIFY(w.SelectBlock(3));
+    w.SortTree(TreeSort::ByAddress);
+    QCOMPARE(Names(w.BlockTree()), std::string("0000 - 10 Pump,0001 - 9 Fan,0002 - Valve,0003 - Air,"));
+    QCOMPARE(w.SelectedBlock()->Addr, uint16_t(3));  // the selection is kept
+    w.SortTree(TreeSort::ByOrder);
+    QCOMPARE(Names(w.BlockTree()), std::string("0002 - Valve,0003 - Air,0001 - 9 Fan,0000 - 10 Pump,"));
+  }
+
+  void navigationHistoryLimitsAndDeletedGroups() {
+    std::vector<std::pair<std::string, std::string>> blocks;
+    for (int i = 0; i < 10; ++i) blocks.push_back({"TRIG", "B" + std::to_string(i)});
+    std::string f = MakeProject("nav", blocks, [](TProject& p) { AddGroup(p, 0, "G", "B1*", ""); });
+    TForm1 w(home_);
+    QVERIFY(w.OpenProjectFile(f));
+    for (int i = 0; i < 120; ++i) QVERIFY(w.SelectBlock(static_cast<uint16_t>(i % 10)));
+    QCOMPARE(w.History().size(), size_t(101));
+    int backs = 0;
+    while (w.Action("actBack")->isEnabled()) {
+      w.GoBack();
+      ++backs;
+    }
+    QCOMPARE(backs, 100);
+    QCOMPARE(w.SelectedBlock()->Addr, uint16_t((120 - 101) % 10));
+    // An entry whose group was deleted selects the root and still finds the block.
+    w.SelectGroup(1);
+    QVERIFY(w.SelectBlock(1));
+    w.SelectGroup(0);
+    QVERIFY(w.SelectBlock(5));
+    w.SelectGroup(1);
+    w.GroupDelete();
+    w.GoBack();
+    QCOMPARE(w.SelectedGroupId(), 0);
+    QCOMPARE(w.SelectedBlock()->Addr, uint16_t(1));
+  }
+
+  void addBlockRespectsThePlatformList() {
+    WriteText(home_ + "/cfg/bl_plc_1.dat", "TRIG\r\nAND\r\n");
+    std::string f = MakeProject("add", {{"TRIG", "Pump 1"}}, [](TProject& p) { p.Settings.PlatformId = 1; });
+    TForm1 w(home_);
+    QVERIFY(w.OpenProjectFile(f));
+    QVERIFY(w.SelectBlock(0));
+    TNewDeviceForm* d = w.NewDeviceForm();
+    WhenDialog<TNewDeviceForm>([](TNewDeviceForm* f) {
+      QCOMPARE(NodeType(S(f->Tree()->currentItem()->text(0))), std::string("TRIG"));  // the selected block's type
+      f->NameEdit()->setText("Pump 1");
+      f->Create();
+    }, false);
+    w.AddBlock();
+    QVERIFY(d->Created());
+    QCOMPARE(w.Project().Dev(1)->TagName, std::string("Pump_0"));
+    QCOMPARE(w.SelectedBlock()->Addr, uint16_t(1));
+    // A type the platform does not list is silver and creates nothing.
+    d->Prepare("OR");
+    QTreeWidgetItem* orNode = d->Tree()->currentItem();
+    QVERIFY(orNode && d->IsDisabled(orNode));
+    d->NameEdit()->setText("x");
+    d->Create();
+    QVERIFY(!d->Created());
+    QCOMPARE(w.Project().BlockCount(), size_t(2));
+    std::remove((home_ + "/cfg/bl_plc_1.dat").c_str());
+  }
+
+  void unsavedChangesQuestion() {
+    std::string f = MakeProject("ask", {{"TRIG", "T"}});
+    TForm1 w(home_);
+    QVERIFY(w.OpenProjectFile(f));
+    w.Project().Modified = true;
+    answer_ = Answer::Cancel;
+    QVERIFY(!w.AskSaveChanges());
+    QVERIFY(!w.close());  // the window stays while changes are unsaved
+    QCOMPARE(questions_.back(), QStringLiteral("Сохранить предыдущие изменения?"));
+    answer_ = Answer::No;
+    QVERIFY(w.AskSaveChanges());
+    QVERIFY(!w.Project().Modified);
+    w.Project().Dev(0)->Name = "Renamed";
+    w.Project().Modified = true;
+    answer_ = Answer::Yes;
+    QVERIFY(w.AskSaveChanges());
+    TProject q;
+    QVERIFY(OpenProject(q, f).ok);
+    QCOMPARE(q.Dev(0)->Name, std::string("Renamed"));
+    // A save that fails shows its error and leaves the project modified.
+    w.Project().Modified = true;
+    std::remove(ChangeExt(f, ".mvp").c_str());
+    MakeDirs(ChangeExt(f, ".mvp"));
+    QVERIFY(!w.AskSaveChanges());
+    QVERIFY(w.Project().Modified);
+    QVERIFY(errors_.back().startsWith(QStringLiteral("Ошибка записи в файл данных:")));
+    std::filesystem::remove_all(ChangeExt(f, ".mvp"));
+    answer_ = Answer::No;
+  }
+
+  void recentProjectsAndSettings() {
+    std::string a = MakeProject("ra", {{"TRIG", "T"}});
+    std::string b = MakeProject("rb", {{"TRIG", "T"}});
+    {
+      TForm1 w(home_);
+      QVERIFY(w.OpenProjectFile(a));
+      QVERIFY(w.OpenProjectFile(b));
+      QVERIFY(w.OpenProjectFile(a));
+      QCOMPARE(w.Recent().files, (std::vector<std::string>{a, b}));
+      w.resize(900, 600);
+      QVERIFY(w.close());
+    }
+    IniFile ini;
+    QVERIFY(ini.Load(home_ + "/cfg/mv.ini"));
+    QCOMPARE(ini.ReadString("Reopen", "File0"), a);
+    QCOMPARE(ini.ReadInteger("MainWin", "Width", 0), 900);
+    QVERIFY(ini.HasKey("MainWin", "ListInpCol0"));
+    // A damaged settings file gives the defaults.
+    WriteText(home_ + "/cfg/mv.ini", std::string("[MainWin]\r\nWidth=-7\r\nTreeWidth=abc\r\n\0\x01garbage", 45));
+    TForm1 w2(home_);
+    QCOMPARE(w2.width(), 704);
+  }
+
+  void groupDragAndDrop() {
+    std::string f = MakeProject("dnd", {{"TRIG", "T"}}, [](TProject& p) {
+      int32_t a = AddGroup(p, 0, "A", "", "");
+      AddGroup(p, a, "A1", "", "");
+      AddGroup(p, 0, "B", "", "");
+    });
+    TForm1 w(home_);
+    QVERIFY(w.OpenProjectFile(f));
+    QVERIFY(!w.DropGroup(1, 2));  // onto its own child
+    QVERIFY(!w.DropGroup(2, 1));  // onto its current parent
+    QVERIFY(!w.DropGroup(0, 3));  // the root stays
+    QVERIFY(w.DropGroup(2, 3));
+    QCOMPARE(w.Project().Groups.Find(2)->ParentId, 3);
+    QVERIFY(w.Project().Modified);
+    QCOMPARE(w.SelectedGroupId(), 2);
+    QCOMPARE(w.GroupTree()->currentItem()->parent()->text(0), QStringLiteral("B"));
+  }
+
+  void renameAndCloneThroughTheDialogs() {
+    std::string f = MakeProject("clone", {{"TRIG", "Pump 12"}, {"TRIG", "Valve 12"}}, [](TProject& p) {
+      AddGroup(p, 0, "12", "*12*", "");
+      p.Dev(1)->Comps[0].RefAddr = 0;
+    });
+    TForm1 w(home_);
+    QVERIFY(w.OpenProjectFile(f));
+    QVERIFY(w.SelectGroup(1));
+    WhenDialog<TGroupCloneForm>([](TGroupCloneForm* d) {
+      QCOMPARE(d->OldText()->text(), QStringLiteral("12"));
+      d->NewText()->setText("13");
+    });
+    w.GroupClone();
+    TProject& p = w.Project();
+    QCOMPARE(p.BlockCount(), size_t(4));
+    QCOMPARE(p.Dev(3)->Name, std::string("Valve 13"));
+    QCOMPARE(p.Dev(3)->Comps[0].RefAddr, uint16_t(2));  // now reads Pump 13
+    QCOMPARE(p.Groups.items.size(), size_t(2));
+    WhenDialog<TGroupRenameForm>([](TGroupRenameForm* d) {
+      QCOMPARE(d->Find()->text(), QStringLiteral("12"));
+      d->Replace()->setText("21");
+    });
+    w.GroupRename();
+    QCOMPARE(p.Dev(0)->Name, std::string("Pump 21"));
+    QCOMPARE(p.Dev(2)->Name, std::string("Pump 13"));
+    QCOMPARE(p.Groups.Find(1)->Masks, std::string("*21*"));
+    QCOMPARE(Names(w.BlockTree()), std::string("0000 - Pump 21,0001 - Valve 21,"));
+  }
+
+  void projectParametersRoundTrip() {
+    std::string f = MakeProject("params", {{"TRIG", "T"}});
+    {
+      TForm1 w(home_);
+      QVERIFY(w.OpenProjectFile(f));
+      WhenDialog<TProjectParamsForm>([](TProjectParamsForm* d) {
+        d->ProjectName()->setText(QStringLiteral("Цех 5"));
+        d->ModuleName()->setText("m5");
+        d->Platform()->setCurrentIndex(d->Platform()->findData(2));
+        QVERIFY(d->Pages()->isTabVisible(2));
+        QVERIFY(!d->Pages()->isTabVisible(0));
+        d->IpAddr()->setText("010.001.002.003");
+        emit d->IpAddr()->editingFinished();
+        QCOMPARE(d->IpAddr()->text(), QStringLiteral("10.1.2.3"));
+        d->IpPort()->setText("abc");
+        d->Baud(1)->setCurrentText("19200");
+        d->Parity(2)->setCurrentIndex(2);
+        d->TwoStop(0)->setChecked(true);
+        d->ThreadCycle(1)->setText("250");
+        d->Store();
+      });
+      w.EditProjectParams();
+      QCOMPARE(w.GroupTree()->topLevelItem(0)->text(0), QStringLiteral("Цех 5"));
+      QVERIFY(w.SaveProject(false));
+    }
+    TProject q;
+    QVERIFY(OpenProject(q, f).ok);
+    QCOMPARE(q.Settings.ProjectName, S(QStringLiteral("Цех 5")));
+    QCOMPARE(q.Settings.PlatformId, 2);
+    QCOMPARE(q.Settings.IpAddr, std::string("10.1.2.3"));
+    QCOMPARE(q.Settings.IpPort, 10100);  // letters store 0, which reads back as 10100
+    QCOMPARE(q.Settings.ComBaud[1], std::string("19200"));
+    QCOMPARE(q.Settings.ComParity[2], 2);
+    QCOMPARE(q.Settings.ComStop[0], 2);
+    QCOMPARE(q.Settings.ThreadCycle[1], std::string("250"));
+  }
+
+  void damagedFileIsNotSavedOver() {
+    std::string f = home_ + "/Projects/broken.ziv";
+    WriteText(f, "//PROJNAME=x\r\n%DEVICES=0001\r\n~0000:0000 TRIG a\r\ns={7000.0}\r\n");
+    TForm1 w(home_);
+    QVERIFY(!w.OpenProjectFile(f));
+    QVERIFY(errors_.back().startsWith(QStringLiteral("Ошибка открытия файла данных:")));
+    QCOMPARE(w.Project().BlockCount(), size_t(1));  // what was read is there
+    QVERIFY(w.Project().FileName.empty());          // saving asks for a new name
+    QVERIFY(w.SaveProject(false));
+    QVERIFY(FileExists(home_ + "/Projects/saved.ziv"));
+    std::ifstream in(f, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    QCOMPARE(text, std::string("//PROJNAME=x\r\n%DEVICES=0001\r\n~0000:0000 TRIG a\r\ns={7000.0}\r\n"));
+  }
+
+  void listsHeaderAndContextHelp() {
+    std::string f = MakeProject("lists", {{"TRIG", "Pump 1"}, {"PLCI", "Board"}}, [](TProject& p) {
+      p.Dev(0)->Comps[0].RefAddr = 1;
+      p.Dev(0)->Comps[0].RefNum = 3;
+      p.Dev(0)->EnableTag(2, 2, 0, 1);
+      p.Dev(0)->ComThread = 2;
+    });
+    TForm1 w(home_);
+    QVERIFY(w.OpenProjectFile(f));
+    QVERIFY(w.SelectBlock(0));
+    QCOMPARE(w.InputsList()->topLevelItemCount(), 2);
+    QCOMPARE(w.InputsList()->topLevelItem(0)->text(2), QStringLiteral("  0001.03"));
+    QCOMPARE(w.InputsList()->topLevelItem(0)->text(4), QStringLiteral("Board.Channel 3"));
+    QCOMPARE(w.InputsList()->topLevelItem(1)->text(2), QStringLiteral("пустая"));
+    QCOMPARE(w.OutputsList()->topLevelItem(0)->text(4), QStringLiteral("R  Req  "));
+    QCOMPARE(w.HeaderText(), QStringLiteral("0000|0000|TRIG|Pump 1|2|0"));
+    QCOMPARE(w.MessagePanel()->text(), QStringLiteral("RS trigger"));  // TRIG\ comes first in the file
+    QVERIFY(w.Action("actGoRef")->isEnabled());
+    w.GoToReference();
+    QCOMPARE(w.SelectedBlock()->Addr, uint16_t(1));
+    QCOMPARE(w.OutputsList()->currentItem()->text(0), QStringLiteral("Channel 3"));
+    // PLCI shows 87 outputs; the lists refill on every selection.
+    QCOMPARE(w.OutputsList()->topLevelItemCount(), 87);
+    if (qEnvironmentVariableIsSet("MV_SCREENSHOTS")) {
+      w.resize(1000, 640);
+      w.show();
+      QTest::qWait(100);
+      w.grab().save(qEnvironmentVariable("MV_SCREENSHOTS") + "/main_window.png");
+    }
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
