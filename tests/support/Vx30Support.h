@@ -104,8 +104,8 @@ class BslStandIn {
   uint8_t versionHi = 0x01, versionLo = 0x11;
   int nakCommand = -1;           // refuse every frame of this command
   int silentAfterFrames = -1;    // stop answering after this many frames
-  bool eraseWorks = true;
-  bool corruptWrites = false;    // flips a bit of every write into flash
+  int stuckAddr = -1;            // a flash byte that stays 0x00 through the erase
+  bool corruptWrites = false;    // flips a bit in the middle of every write into flash
   bool badReadChecksum = false;  // data answers with a wrong checksum
 
   BslStandIn() {
@@ -221,7 +221,8 @@ class BslStandIn {
     switch (ok ? cmd : 0) {
       case 0x18:
         ok = len == 0xA506 && addr >= 0x1100;
-        if (ok && eraseWorks) std::fill(mem_.begin() + 0x1100, mem_.end(), 0xFF);
+        if (ok) std::fill(mem_.begin() + 0x1100, mem_.end(), 0xFF);
+        if (ok && stuckAddr >= 0) mem_[static_cast<size_t>(stuckAddr)] = 0x00;
         break;
       case 0x10:
         ok = addr == 0xFFE0 && data.size() == 32 && std::equal(data.begin(), data.end(), mem_.begin() + 0xFFE0);
@@ -243,7 +244,7 @@ class BslStandIn {
         for (size_t i = 0; ok && i < data.size(); ++i) {
           uint8_t v = data[i];
           if (addr + i >= 0x1100) {
-            if (corruptWrites && i == 0) v ^= 0x01;
+            if (corruptWrites && i == data.size() / 2) v ^= 0x01;
             mem_[addr + i] &= v;  // flash only clears bits
           } else {
             mem_[addr + i] = v;
