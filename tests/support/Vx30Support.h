@@ -231,11 +231,13 @@ class BslStandIn {
       case 0x14: {
         ok = unlocked_ && addr % 2 == 0 && len % 2 == 0 && len <= 250 && addr + len <= 0x10000;
         if (!ok) break;
-        std::vector<uint8_t> a{0x80, 0x00, static_cast<uint8_t>(len), static_cast<uint8_t>(len)};
-        a.insert(a.end(), mem_.begin() + addr, mem_.begin() + addr + len);
-        Checksum(a, a.size(), ckl, ckh);
-        a.push_back(badReadChecksum ? static_cast<uint8_t>(ckl ^ 1) : ckl);
-        a.push_back(ckh);
+        std::vector<uint8_t> a(4u + len + 2u);
+        a[0] = 0x80;
+        a[2] = a[3] = static_cast<uint8_t>(len);
+        std::copy(mem_.begin() + addr, mem_.begin() + addr + len, a.begin() + 4);
+        Checksum(a, 4u + len, ckl, ckh);
+        a[4u + len] = badReadChecksum ? static_cast<uint8_t>(ckl ^ 1) : ckl;
+        a[5u + len] = ckh;
         Send(a);
         return;
       }
