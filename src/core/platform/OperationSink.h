@@ -15,6 +15,9 @@ class OperationSink {
  public:
   virtual ~OperationSink() = default;
   virtual void Log(const std::string& line) = 0;
+  // A progress line that takes the place of the last line logged (a build
+  // showing the block it is at); sinks that cannot replace lines log it.
+  virtual void LogReplaceLast(const std::string& line) { Log(line); }
   virtual void Progress(int /*percent*/) {}
   // A question; the operation waits for the answer.
   virtual Answer Ask(const std::string& text, Buttons buttons) = 0;

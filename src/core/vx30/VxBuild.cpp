@@ -1,0 +1,183 @@
+#include "VxBuild.h"
+
+#include <unistd.h>
+
+#include "../model/Project.h"
+#include "../model/ProjectFile.h"
+#include "../platform/Fs.h"
+#include "../platform/OperationSink.h"
+#include "../platform/Process.h"
+#include "../text/Cp866.h"
+#include "../text/Str.h"
+#include "TexasBsl.h"
+#include "TexasProject.h"
+#include "VxConf.h"
+
+namespace mv {
+namespace {
+
+const char* const kBuildFailed = "Ошибка сборки проекта!";
+
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char buf[4096];
+  if (!::getcwd(buf, sizeof buf)) return path;
+  return PathJoin(buf, path);
+}
+
+std::string WithSlash(std::string dir) {
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+void LogText(OperationSink& sink, const std::string& text) {
+  for (auto line : SplitLines(text)) sink.Log(std::string(line));
+}
+
+// Starts a tool without a shell, waits for it and shows its output.
+int RunTool(const std::string& home, const std::string& tool, const std::vector<std::string>& args,
+            const std::string& workDir, OperationSink& sink) {
+  std::vector<std::string> argv = ToolCommand(home, tool);
+  argv.insert(argv.end(), args.begin(), args.end());
+  ProcessOptions po;
+  po.workDir = workDir;
+  po.capture = true;
+  ProcessResult r = RunProcess(argv, po);
+  LogText(sink, ToolOutputText(r.output));
+  return r.started ? r.exitCode : -1;
+}
+
+bool WriteProject(TProject& p, OperationSink& sink) {
+  FileResult r = SaveProject(p, p.FileName);
+  if (!r.ok) {
+    LogText(sink, r.message);
+    return false;
+  }
+  std::string text, copy = LoadCopyPath(p.FileName);
+  if (!ReadWholeFile(p.FileName, text) || !WriteFileAtomic(copy, text)) {
+    LogText(sink, "Ошибка записи в файл данных:" + std::string(kCrLf) + copy);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string VxWorkFolder(const std::string& home) { return FindNoCase(Absolute(home), "progs/texas/work"); }
+std::string VxImageFile(const std::string& home) { return FindNoCase(VxWorkFolder(home), "Release/auto.txt"); }
+std::string VxPatchFile(const std::string& home) { return FindNoCase(Absolute(home), "progs/texas/loader/patch.txt"); }
+
+std::vector<TDevComp*> TagsNotMain(TProject& p) {
+  std::vector<TDevComp*> out;
+  for (auto& d : p.Devices)
+    if (d)
+      for (auto& c : d->Comps)
+        if (c.IsTag && c.TagExtType != 0) out.push_back(&c);
+  return out;
+}
+
+std::string TagKindQuestion(const std::vector<TDevComp*>& tags) {
+  std::string list;
+  for (size_t i = 0; i < tags.size() && i < 7; ++i) list += tags[i]->OpcTagName() + kCrLf;
+  if (tags.size() > 7) list += std::string("...") + kCrLf;
+  return "Тип обновления тегов проекта должен быть - \"в периоде\"." + std::string(kCrLf) +
+         "Правилу не соответсвуют теги:" + kCrLf + list + kCrLf + "Внести исправления в проект?";
+}
+
+std::string LoadCopyPath(const std::string& projectFile) {
+  std::string ext = ExtOf(projectFile);
+  return projectFile.substr(0, projectFile.size() - ext.size()) + "_load" + ext;
+}
+
+std::string ToolOutputText(std::string_view raw) {
+  std::string s = cp866::toCp1251(raw);
+  std::string kept;
+  kept.reserve(s.size());
+  for (char c : s)
+    if (c != '\b' && c != '\f') kept += c;
+  return ReplaceAll(kept, "   ", " ");
+}
+
+int RunVxBuild(TProject& p, const VxBuildOptions& opt, OperationSink& sink) {
+  const std::string warning = "Внимание!" + std::string(kCrLf) +
+                              "После сборки проекта значения сохраняемых тегов будут потеряны." + kCrLf +
+                              "Если есть необходимость сохранить значения, то прервите сборку." + kCrLf +
+                              "Прервать сборку проекта?";
+  if (opt.askSavedTagsWarning) {
+    if (sink.Ask(warning, Buttons::YesNo) == Answer::Yes) return 1;
+  } else {
+    LogText(sink, warning);
+  }
+  if (!WriteProject(p, sink)) {
+    sink.Log(kBuildFailed);
+    return 1;
+  }
+
+  sink.Log("Проверка проекта...");
+  for (auto tags = TagsNotMain(p); !tags.empty(); tags = TagsNotMain(p)) {
+    if (sink.Ask(TagKindQuestion(tags), Buttons::YesNo) != Answer::Yes) {
+      sink.Log(kBuildFailed);
+      return 1;
+    }
+    for (TDevComp* c : tags) c->TagExtType = 0;
+    p.Modified = true;
+    // The corrected project is written again, so that the project file, its
+    // load copy and the tables in the controller agree.
+    if (!WriteProject(p, sink)) {
+      sink.Log(kBuildFailed);
+      return 1;
+    }
+  }
+
+  sink.Log("Ок");
+  sink.Log("Сборка проекта...");
+  const std::string work = VxWorkFolder(opt.home);
+  TVXConf conf(opt.module, [&sink](const std::string& text, bool replaceLast) {
+    if (replaceLast)
+      sink.LogReplaceLast(text);
+    else
+      LogText(sink, text);
+  });
+  if (conf.Generate(p, work) != 0) {
+    sink.Log(kBuildFailed);
+    return 1;
+  }
+
+  const std::string home = Absolute(opt.home);
+  const std::string ic = FindNoCase(home, "progs/texas/ic");
+  const std::string release = WithSlash(FindNoCase(work, "Release"));
+  MakeDirs(release);
+  int rc = RunTool(home, FindNoCase(ic, "a430.exe"),
+                   {"-O" + release, "-s+", "-w+", "-L" + release, "-i", "-t8", "-I" + WithSlash(FindNoCase(ic, "inc")),
+                    "-r", FindNoCase(work, "main.asm")},
+                   work, sink);
+  if (rc != 0) {
+    sink.Log("Ошибка компиляции проекта!");
+    return 1;
+  }
+  rc = RunTool(home, FindNoCase(ic, "xlink.exe"),
+               {FindNoCase(release, "main.r43"), "-o", FindNoCase(release, "auto.txt"), "-Fmsp430_txt",
+                "-I" + WithSlash(FindNoCase(ic, "LIB")), "-f", FindNoCase(ic, "inc/msp430F149A.xcl"), "-f",
+                FindNoCase(ic, "config/multiplier.xcl"), "-D_STACK_SIZE=50", "-D_DATA16_HEAP_SIZE=50",
+                "-D_DATA20_HEAP_SIZE=50"},
+               work, sink);
+  if (rc != 0) {
+    sink.Log("Ошибка создания исполняемого файла!");
+    return 1;
+  }
+  return 0;
+}
+
+int RunBslWrite(const BslWriteOptions& opt, OperationSink& sink) {
+  TTexasProject image;
+  image.Load(opt.imageFile);
+  for (const auto& line : image.Describe()) sink.Log(line);
+  TTexasBSLLoader loader;
+  loader.SetPort(opt.home, opt.port);
+  loader.SetTrace(opt.trace);
+  loader.SetPatchPath(VxPatchFile(opt.home));
+  loader.SetResetPauseMs(opt.resetPauseMs);
+  return loader.LoadImage(image, sink) == 0 ? 0 : 1;
+}
+
+}  // namespace mv
