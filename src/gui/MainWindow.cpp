@@ -7,10 +7,12 @@
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -26,13 +28,19 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "ArchiveForms.h"
 #include "GroupForms.h"
+#include "ProjectForms.h"
+#include "RefForms.h"
+#include "TagForms.h"
 #include "NewDeviceForm.h"
 #include "ProjectParamsForm.h"
 #include "Prompts.h"
 #include "QtText.h"
 #include "SmallForms.h"
+#include "model/Editing.h"
 #include "model/Factory.h"
+#include "model/ProjectTables.h"
 #include "model/Groups.h"
 #include "model/ProjectFile.h"
 #include "platform/Fs.h"
@@ -49,6 +57,9 @@ constexpr int kGroupRole = Qt::UserRole + 2;   // group tree: the group id (0 = 
 constexpr int kCompRole = Qt::UserRole + 3;    // list rows: the component index
 const QColor kTagGreen(166, 255, 166);
 const char kCaption[] = "Система программирования ПЛК Morvantis";
+
+// A key with its modifiers as one number (the lists compare keys this way).
+constexpr int K(QKeyCombination k) { return k.toCombined(); }
 
 QString ModifiedQuestion() { return QStringLiteral("Сохранить предыдущие изменения?"); }
 
@@ -81,8 +92,29 @@ TForm1::TForm1(const std::string& home, QWidget* parent) : QMainWindow(parent), 
   ReadSettings();
   if (!help_.Load(FindNoCase(home_, "cfg/SpecHlp.dat")))
     CurrentPrompts().error(this, QStringLiteral("Ошибка открытия файла контекстной помощи cfg\\SpecHlp.dat!"));
+  // The dialogs the window uses most live for the whole run.
   newDevice_ = std::make_unique<TNewDeviceForm>(project_, home_, this);
   params_ = std::make_unique<TProjectParamsForm>(project_, this);
+  refForm_ = std::make_unique<TGetRefForm>(project_, settings_, this);
+  tagForm_ = std::make_unique<TSetTagForm>(project_, this);
+  valueForm_ = std::make_unique<TSetValueForm>(this);
+  orderForm_ = std::make_unique<TOrderForm>(project_, settings_, this);
+  orderForm_->shownBlocks = [this] { return ShownBlocks(); };
+  mesProp_ = std::make_unique<TMesLogPropForm>(project_, this);
+  referent_ = new TReferentForm(project_, this);
+  addDockWidget(Qt::RightDockWidgetArea, referent_);
+  referent_->hide();
+  referent_->goTo = [this](uint16_t addr, size_t comp) {
+    if (!SelectBlock(addr)) {
+      SelectGroup(0);
+      SelectBlock(addr);
+    }
+    SelectComp(inputs_, comp);
+    inputs_->setFocus();
+  };
+  connect(referent_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+    if (!visible && Action("actOutputRefs")) Action("actOutputRefs")->setChecked(false);
+  });
   RebuildGroupTree(false);
   CreateTree(false);
   UpdateTitle();
@@ -222,7 +254,18 @@ void TForm1::BuildUi() {
   sl->setContentsMargins(0, 0, 0, 0);
   sl->addWidget(new QLabel(QStringLiteral("Скрипт"), scriptPanel_));
   script_ = new QPlainTextEdit(scriptPanel_);
-  script_->setReadOnly(true);
+  script_->setObjectName("Script");
+  connect(script_, &QPlainTextEdit::textChanged, this, [this] {
+    // Whenever the editor's text differs from the block's command list, the list takes it.
+    TBaseDevice* d = SelectedBlock();
+    if (!d || loadingScript_) return;
+    std::string text = S(script_->toPlainText());
+    std::string crlf = ReplaceAll(ReplaceAll(text, "\r\n", "\n"), "\n", "\r\n");
+    if (crlf != d->CmdList) {
+      d->CmdList = crlf;
+      project_.Modified = true;
+    }
+  });
   sl->addWidget(script_);
   scriptPanel_->hide();
 
@@ -254,6 +297,13 @@ void TForm1::BuildUi() {
   statusBar()->addPermanentWidget(timeLabel_);
 
   connect(blockTree_, &QTreeWidget::currentItemChanged, this, [this] { OnBlockSelected(); });
+  connect(blockTree_, &QTreeWidget::itemDoubleClicked, this, [this] {
+    if (SelectedBlock()) BlockProperties();
+  });
+  connect(inputs_, &QTreeWidget::itemDoubleClicked, this, [this] { EditReference(); });
+  connect(outputs_, &QTreeWidget::itemDoubleClicked, this, [this] { EditTag(outputs_); });
+  inputs_->installEventFilter(this);
+  outputs_->installEventFilter(this);
   connect(groupTree_, &QTreeWidget::currentItemChanged, this, [this] { OnGroupSelected(); });
 
   inputsMenu_ = new QMenu(this);
@@ -301,10 +351,44 @@ void TForm1::BuildMenus() {
   blockTree_->addAction(aAdd);
   connect(aAdd, &QAction::triggered, this, [this] { AddBlock(); });
   blocks->addAction(aAdd);
-  blocks->addAction(Act("actBlockProps", QStringLiteral("Свойства блока"), {}, false));
-  blocks->addAction(Act("actDeleteBlock", QStringLiteral("Удалить"), {}, false));
-  blocks->addAction(Act("actCopyBlock", QStringLiteral("Копировать"), {}, false));
-  blocks->addAction(Act("actFindBlock", QStringLiteral("Поиск логического блока"), QKeySequence(Qt::CTRL | Qt::Key_F), false));
+  QAction* aProps = Act("actBlockProps", QStringLiteral("Свойства блока"), QKeySequence(Qt::Key_Return));
+  QAction* aDelete = Act("actDeleteBlock", QStringLiteral("Удалить блок"), QKeySequence(Qt::Key_Delete));
+  QAction* aDeleteAll = Act("actDeleteAll", QStringLiteral("Удалить все лог.блоки"));
+  QAction* aCopy = Act("actCopyBlock", QStringLiteral("Создать копию блока"), QKeySequence(Qt::CTRL | Qt::Key_D));
+  QAction* aFind = Act("actFindBlock", QStringLiteral("Поиск логического блока"), QKeySequence(Qt::CTRL | Qt::Key_F));
+  for (QAction* a : {aProps, aDelete}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(aProps, &QAction::triggered, this, [this] { BlockProperties(); });
+  connect(aDelete, &QAction::triggered, this, [this] { DeleteSelected(); });
+  connect(aDeleteAll, &QAction::triggered, this, [this] { DeleteAllBlocks(); });
+  connect(aCopy, &QAction::triggered, this, [this] { CopySelectedBlock(); });
+  connect(aFind, &QAction::triggered, this, [this] { SearchBlock(); });
+  for (QAction* a : {aProps, aDelete, aCopy}) blockTree_->addAction(a);
+  for (QAction* a : {aProps, aDelete, aDeleteAll, aCopy, aFind}) blocks->addAction(a);
+  blocks->addSeparator();
+  QAction* aFull = Act("actFullTags", QStringLiteral("Выполнить полную установку текущему лог.блоку"));
+  QAction* aNoTags = Act("actRemoveTags", QStringLiteral("Удалить все теги текущего лог.блока"));
+  QAction* aCorrect = Act("actCorrectNames", QStringLiteral("Коррекция имен тегов по шаблону в группе"));
+  QAction* aScript = Act("actScript", QStringLiteral("Скрипт"), QKeySequence(Qt::CTRL | Qt::Key_Y));
+  aScript->setCheckable(true);
+  connect(aFull, &QAction::triggered, this, [this] {
+    if (TBaseDevice* d = SelectedBlock(); d && FullTagSetup(*d)) FillLists(true);
+  });
+  connect(aNoTags, &QAction::triggered, this, [this] {
+    if (TBaseDevice* d = SelectedBlock(); d && RemoveAllTags(*d)) {
+      project_.Modified = true;
+      RefreshSelectedBlock();
+    }
+  });
+  connect(aCorrect, &QAction::triggered, this, [this] { CorrectNames(); });
+  connect(aScript, &QAction::triggered, this, [this](bool on) {
+    if (!SelectedBlock()) {
+      Action("actScript")->setChecked(false);
+      return;
+    }
+    scriptPanel_->setVisible(on);
+    if (on) script_->setFocus();
+  });
+  for (QAction* a : {aFull, aNoTags, aCorrect, aScript}) blocks->addAction(a);
   blocks->addSeparator();
   QAction* aThread = Act("actComThread", QStringLiteral("Установить рабочий поток"), QKeySequence(Qt::CTRL | Qt::Key_T));
   connect(aThread, &QAction::triggered, this, [this] { SetComThread(); });
@@ -369,7 +453,8 @@ void TForm1::BuildMenus() {
   QAction* aParams = Act("actParams", QStringLiteral("Параметры"), QKeySequence(Qt::Key_F9));
   connect(aParams, &QAction::triggered, this, [this] { EditProjectParams(); });
   proj->addAction(aParams);
-  QAction* aOrder = Act("actOrder", QStringLiteral("Порядок обработки"), QKeySequence(Qt::Key_F5), false);
+  QAction* aOrder = Act("actOrder", QStringLiteral("Порядок обработки"), QKeySequence(Qt::Key_F5));
+  connect(aOrder, &QAction::triggered, this, [this] { EditOrder(); });
   aOrder->setToolTip(QStringLiteral("Порядок обработки логических блоков в ПЛК"));
   proj->addAction(aOrder);
   QAction* aCheck = Act("actCheck", QStringLiteral("Проверка целостности"), QKeySequence(Qt::Key_F6));
@@ -377,11 +462,31 @@ void TForm1::BuildMenus() {
   connect(aCheck, &QAction::triggered, this, [this] { IntegrityCheck(false); });
   proj->addAction(aCheck);
   proj->addSeparator();
-  for (auto [n, t] : {std::pair{"actArchives", "Настройка архивов значений"}, {"actMessages", "Настройка сообщений"},
-                      {"actTagTable", "Сводная таблица тегов"}, {"actStatistics", "Статистика"},
-                      {"actRunScripts", "Выполнить скрипты логических блоков"}})
-    proj->addAction(Act(n, QString::fromUtf8(t), {}, false));
-  Action("actTagTable")->setShortcut(QKeySequence(Qt::Key_F7));
+  QAction* aCheckOrder = Act("actCheckOrder", QStringLiteral("Проверка порядка"));
+  connect(aCheckOrder, &QAction::triggered, this, [this] { ShowLaterRefs(); });
+  proj->addAction(aCheckOrder);
+  QAction* aArchives = Act("actArchives", QStringLiteral("Настройка архивов значений"));
+  QAction* aMessages = Act("actMessages", QStringLiteral("Настройка сообщений"));
+  QAction* aTagTable = Act("actTagTable", QStringLiteral("Сводная таблица тегов"), QKeySequence(Qt::Key_F7));
+  QAction* aStats = Act("actStatistics", QStringLiteral("Статистика"));
+  QAction* aRun = Act("actRunScripts", QStringLiteral("Выполнить скрипты логических блоков"));
+  connect(aArchives, &QAction::triggered, this, [this] {
+    TTagLoggingForm f(project_, this);
+    f.exec();
+    RefreshSelectedBlock();
+  });
+  connect(aMessages, &QAction::triggered, this, [this] {
+    TMesLoggingForm f(project_, *mesProp_, this);
+    f.exec();
+    RefreshSelectedBlock();
+  });
+  connect(aTagTable, &QAction::triggered, this, [this] { ShowTagTable(); });
+  connect(aStats, &QAction::triggered, this, [this] {
+    TTextForm f(QStringLiteral("Информация о проекте"), Q(ProjectStatistics(project_)), false, this);
+    f.exec();
+  });
+  connect(aRun, &QAction::triggered, this, [this] { RunScripts(); });
+  for (QAction* a : {aArchives, aMessages, aTagTable, aStats, aRun}) proj->addAction(a);
 
   // View
   QMenu* view = menuBar()->addMenu(QStringLiteral("Вид"));
@@ -393,7 +498,12 @@ void TForm1::BuildMenus() {
   QAction* aDec = Act("actDecimal", QStringLiteral("hex / dec формат значений"), QKeySequence(Qt::ALT | Qt::Key_H));
   aDec->setCheckable(true);
   connect(aDec, &QAction::triggered, this, [this] { ToggleDecimal(); });
-  QAction* aRefs = Act("actOutputRefs", QStringLiteral("Список ссылок выходов"), QKeySequence(Qt::ALT | Qt::Key_R), false);
+  QAction* aRefs = Act("actOutputRefs", QStringLiteral("Список ссылок выходов"), QKeySequence(Qt::ALT | Qt::Key_R));
+  aRefs->setCheckable(true);
+  connect(aRefs, &QAction::toggled, this, [this](bool on) {
+    referent_->setVisible(on);
+    if (on) UpdateReferent();
+  });
   QAction* aBack = Act("actBack", QStringLiteral("Назад"));
   QAction* aFwd = Act("actForward", QStringLiteral("Вперед"));
   QAction* aGo = Act("actGoRef", QStringLiteral("Переход по ссылке"), {}, false);
@@ -471,10 +581,38 @@ void TForm1::BuildMenus() {
   aSchema->setIcon(style->standardIcon(QStyle::SP_FileDialogContentsView));
 
   // The list popups: their first two items, then the type's own items.
-  inputsMenu_->addAction(Act("actRef", QStringLiteral("Ссылка"), QKeySequence(Qt::Key_F2), false));
-  inputsMenu_->addAction(Act("actInTag", QStringLiteral("Тэг"), QKeySequence(Qt::Key_F4), false));
-  outputsMenu_->addAction(Act("actInitValue", QStringLiteral("Инит.значение"), QKeySequence(Qt::Key_Return), false));
-  outputsMenu_->addAction(Act("actOutTag", QStringLiteral("Тэг"), QKeySequence(Qt::Key_F4), false));
+  // The keys of the lists are handled by the lists themselves (eventFilter):
+  // several of them share keys with window commands.
+  auto listAct = [this](const char* name, const QString& text, const QString& key, std::function<void()> f) {
+    QAction* a = Act(name, key.isEmpty() ? text : text + "\t" + key);
+    connect(a, &QAction::triggered, this, f);
+    return a;
+  };
+  inputsMenu_->addAction(listAct("actRef", QStringLiteral("Ссылка"), "F2", [this] { EditReference(); }));
+  inputsMenu_->addAction(listAct("actInTag", QStringLiteral("Тэг"), "F4", [this] { EditTag(inputs_); }));
+  outputsMenu_->addAction(listAct("actInitValue", QStringLiteral("Инит.значение"), "Enter", [this] { EditInitValue(); }));
+  outputsMenu_->addAction(listAct("actOutTag", QStringLiteral("Тэг"), "F4", [this] { EditTag(outputs_); }));
+  // Editing commands of the lists, in the "Правка" menu.
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("Правка"));
+  menuBar()->insertMenu(blocks->menuAction(), edit);
+  edit->addAction(listAct("actInverter", QStringLiteral("Установить / сбросить инвертер на входе"), "Alt+W",
+                          [this] { ListCommand(inputs_, K(Qt::ALT | Qt::Key_W)); }));
+  edit->addAction(listAct("actEmptyInput", QStringLiteral("Установить вход как пустой"), "Alt+E",
+                          [this] { ListCommand(inputs_, K(Qt::ALT | Qt::Key_E)); }));
+  edit->addSeparator();
+  edit->addAction(listAct("actToggleTag", QStringLiteral("Установить / сбросить тег"), "Alt+G",
+                          [this] { ListCommand(outputs_, K(Qt::ALT | Qt::Key_G)); }));
+  edit->addAction(listAct("actBit", QStringLiteral("Установить / сбросить Bit"), "Alt+B",
+                          [this] { ListCommand(outputs_, K(Qt::ALT | Qt::Key_B)); }));
+  edit->addAction(listAct("actByte", QStringLiteral("Установить / сбросить Byte"), "Alt+T",
+                          [this] { ListCommand(outputs_, K(Qt::ALT | Qt::Key_T)); }));
+  edit->addAction(listAct("actWord", QStringLiteral("Установить / сбросить Word"), "Alt+W",
+                          [this] { ListCommand(outputs_, K(Qt::ALT | Qt::Key_W)); }));
+  edit->addSeparator();
+  edit->addAction(listAct("actCopyValue", QStringLiteral("Установить значение Init всем потекущему в группе "), "Ctrl+E",
+                          [this] { CopyToTypeGroup(); }));
+  edit->addAction(listAct("actCopyTagSettings", QStringLiteral("Установить все выходы группы по тек"), "Ctrl+N",
+                          [this] { CopyTagSettings(); }));
 }
 
 void TForm1::ReadSettings() {
@@ -676,7 +814,33 @@ bool TForm1::eventFilter(QObject* o, QEvent* e) {
     if (o == hdrThread_) SetComThread();
     if (o == hdrGroups_) ShowContainingGroups();
   }
+  if ((o == inputs_ || o == outputs_) && (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress)) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    int key = static_cast<int>(k->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier)) | k->key();
+    if (e->type() == QEvent::ShortcutOverride) {
+      // The list's own keys win over the window's shortcuts while the list has the focus.
+      if (ListKeyKnown(static_cast<QTreeWidget*>(o), key)) {
+        e->accept();
+        return true;
+      }
+      return false;
+    }
+    if (ListCommand(static_cast<QTreeWidget*>(o), key)) return true;
+  }
   return QMainWindow::eventFilter(o, e);
+}
+
+bool TForm1::ListKeyKnown(QTreeWidget* list, int key) const {
+  static const int inputKeys[] = {Qt::Key_F2, Qt::Key_F4, K(Qt::ALT | Qt::Key_W), K(Qt::ALT | Qt::Key_E),
+                                  K(Qt::CTRL | Qt::Key_E)};
+  static const int outputKeys[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F4, K(Qt::ALT | Qt::Key_G),
+                                   K(Qt::ALT | Qt::Key_B), K(Qt::ALT | Qt::Key_T), K(Qt::ALT | Qt::Key_W),
+                                   K(Qt::CTRL | Qt::Key_E), K(Qt::CTRL | Qt::Key_N)};
+  if (list == inputs_) {
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return true;
+    return std::find(std::begin(inputKeys), std::end(inputKeys), key) != std::end(inputKeys);
+  }
+  return std::find(std::begin(outputKeys), std::end(outputKeys), key) != std::end(outputKeys);
 }
 
 // --- Trees ---------------------------------------------------------------
@@ -834,7 +998,9 @@ void TForm1::OnBlockSelected() {
   int level = it ? it->data(0, kLevelRole).toInt() : 0;
   if (TBaseDevice* d = SelectedBlock()) {
     FillLists(false);
-    script_->setPlainText(Q(d->CmdList));
+    loadingScript_ = true;
+    script_->setPlainText(Q(ReplaceAll(d->CmdList, "\r\n", "\n")));
+    loadingScript_ = false;
     scriptPanel_->setVisible(!d->CmdList.empty());
     if (!navigating_) history_.Record(d->Addr, SelectedGroupId());
     Action("actDescription")->setChecked(false);
@@ -936,6 +1102,7 @@ void TForm1::OnListRow(QTreeWidget* list) {
     }
     Action("actGoRef")->setEnabled(canGo);
   }
+  if (list == outputs_) UpdateReferent();
   if (!d || !it) return;
   int c = it->data(0, kCompRole).toInt();
   std::string text = help_.Lookup(d->DevType + "\\" + d->Comps[static_cast<size_t>(c)].Name);
@@ -1229,6 +1396,331 @@ void TForm1::ToggleDescription() {
 void TForm1::ToggleDecimal() {
   decimal_ = Action("actDecimal")->isChecked();
   RefreshSelectedBlock();
+}
+
+// --- Editing dialogs and commands ------------------------------------------
+
+int TForm1::SelectedComp(QTreeWidget* list) const {
+  QTreeWidgetItem* it = list->currentItem();
+  return it ? it->data(0, kCompRole).toInt() : -1;
+}
+
+bool TForm1::SelectComp(QTreeWidget* list, size_t comp) {
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    if (list->topLevelItem(i)->data(0, kCompRole).toInt() == static_cast<int>(comp)) {
+      list->setCurrentItem(list->topLevelItem(i));
+      list->scrollToItem(list->topLevelItem(i));
+      return true;
+    }
+  return false;
+}
+
+std::vector<uint16_t> TForm1::TypeGroupOfSelected() const {
+  TBaseDevice* d = SelectedBlock();
+  return d ? TypeGroup(project_, ShownBlocks(), d->DevType) : std::vector<uint16_t>{};
+}
+
+void TForm1::UpdateReferent() {
+  if (!referent_->isVisible()) return;
+  referent_->Show(SelectedBlock(), SelectedComp(outputs_));
+}
+
+void TForm1::EditReference() {
+  TBaseDevice* d = SelectedBlock();
+  int c = SelectedComp(inputs_);
+  if (!d || c < 0) return;
+  if (refForm_->Edit(*d, static_cast<size_t>(c), SelectedGroupId())) {
+    FillLists(true);
+    referent_->Invalidate();
+    UpdateReferent();
+  }
+}
+
+void TForm1::EditTag(QTreeWidget* list) {
+  TBaseDevice* d = SelectedBlock();
+  int c = SelectedComp(list);
+  if (!d || c < 0) return;
+  if (!d->Comps[static_cast<size_t>(c)].IsVar) {
+    CurrentPrompts().error(this, QStringLiteral("Установка тэга для данного компонента не возможна!"));
+    return;
+  }
+  if (tagForm_->Edit(*d, static_cast<size_t>(c), TypeGroupOfSelected())) FillLists(true);
+}
+
+void TForm1::EditInitValue() {
+  TBaseDevice* d = SelectedBlock();
+  int c = SelectedComp(outputs_);
+  if (!d || c < 0) return;
+  TDevComp& comp = d->Comps[static_cast<size_t>(c)];
+  // Only parameters have an initial value; MCHA and MCHB keep their counts to themselves.
+  if (!comp.Initiated || d->InitValueDialog(c) == "none") return;
+  if (valueForm_->Edit(comp)) {
+    project_.Modified = true;
+    FillLists(true);
+  }
+}
+
+void TForm1::BlockProperties() {
+  TBaseDevice* d = SelectedBlock();
+  if (!d) return;
+  TDevPropForm f(project_, this);
+  f.Load(*d);
+  while (f.exec() == QDialog::Accepted) {
+    if (!f.Store(*d)) continue;
+    if (QTreeWidgetItem* it = blockTree_->currentItem()) it->setText(0, Q(Hex4(d->Addr) + " - " + d->Name));
+    UpdateHeader();
+    FillLists(true);
+    break;
+  }
+}
+
+void TForm1::DeleteSelected() {
+  QTreeWidgetItem* it = blockTree_->currentItem();
+  if (!it) return;
+  int level = it->data(0, kLevelRole).toInt();
+  std::vector<uint16_t> gone;
+  QString question;
+  if (level == 2) {
+    gone.push_back(static_cast<uint16_t>(it->data(0, kAddrRole).toUInt()));
+    question = QStringLiteral("Удалить логический блок ") + Q(project_.Dev(gone[0])->Name) + "?";
+  } else if (level == 1) {
+    for (int i = 0; i < it->childCount(); ++i) gone.push_back(static_cast<uint16_t>(it->child(i)->data(0, kAddrRole).toUInt()));
+    question = QStringLiteral("Удалить группу логических блоков ") + it->text(0) + "?";
+  } else {
+    return;
+  }
+  if (CurrentPrompts().ask(this, QString::fromUtf8(kCaption), question, Buttons::OkCancel) != Answer::Ok) return;
+  // The node at the same position is selected afterwards.
+  int pos = 0;
+  {
+    QTreeWidgetItemIterator walk(blockTree_);
+    for (int i = 0; *walk; ++walk, ++i)
+      if (*walk == it) pos = i;
+  }
+  for (uint16_t a : gone) RemoveBlock(project_, a);
+  project_.Modified = true;
+  CreateTree(complement_);
+  if (pos == 0) return;
+  QTreeWidgetItem* target = nullptr;
+  QTreeWidgetItemIterator walk(blockTree_);
+  for (int i = 0; *walk; ++walk, ++i) {
+    target = *walk;
+    if (i == pos) break;
+  }
+  if (target && target != blockTree_->topLevelItem(0)) blockTree_->setCurrentItem(target);
+}
+
+void TForm1::DeleteAllBlocks() {
+  if (CurrentPrompts().ask(this, QString::fromUtf8(kCaption), QStringLiteral("Удалить все логические блоки проекта?"),
+                           Buttons::OkCancel) != Answer::Ok)
+    return;
+  while (blockTree_->topLevelItem(0) && blockTree_->topLevelItem(0)->childCount() > 0) {
+    QTreeWidgetItem* type = blockTree_->topLevelItem(0)->child(0);
+    ShowStatus(QStringLiteral("Удаление логического блока типа ") + type->text(0));
+    for (int i = 0; i < type->childCount(); ++i) RemoveBlock(project_, type->child(i)->data(0, kAddrRole).toUInt());
+    project_.Modified = true;
+    CreateTree(complement_);
+  }
+}
+
+void TForm1::CopySelectedBlock() {
+  TBaseDevice* d = SelectedBlock();
+  if (!d) return;
+  TDevCopyForm f(project_, this);
+  f.Load(*d);
+  if (f.exec() != QDialog::Accepted) return;
+  int n = CopyBlock(project_, *d, S(f.Name()->text()), S(f.TagName()->text()), f.GroupStr(), SelectedGroupId());
+  if (n < 0) return;
+  CreateTree(complement_);
+  SelectBlock(static_cast<uint16_t>(n));
+}
+
+void TForm1::SearchBlock() {
+  if (!search_) {
+    search_ = std::make_unique<TSearchForm>(project_, this);
+    search_->goTo = [this](uint16_t addr) {
+      TBaseDevice* d = project_.Dev(addr);
+      if (!d) return false;
+      auto groups = GroupsContaining(project_, *d);
+      if (groups.empty()) {
+        SelectGroup(0);
+      } else if (groups.size() == 1) {
+        SelectGroup(groups[0]);
+      } else {
+        TContainingGroupsForm g(project_, groups, SelectedGroupId(), this);
+        if (g.exec() != QDialog::Accepted) return false;
+        SelectGroup(g.Chosen());
+      }
+      if (!SelectBlock(addr)) {
+        SelectGroup(0);
+        SelectBlock(addr);
+      }
+      return true;
+    };
+  }
+  search_->Prepare(Action("actSchema")->isEnabled());
+  search_->exec();
+}
+
+void TForm1::CorrectNames() {
+  TagNameCorrection r = CorrectTagNames(project_, BlockTreeOrder(project_, ShownBlocks(), sort_));
+  if (r.count == 0) {
+    CurrentPrompts().info(this, Q(r.report));
+    return;
+  }
+  TTextForm f(QStringLiteral("Коррекция имен тегов"), Q(r.report), true, this);
+  f.resize(500, 600);
+  f.exec();
+  RefreshSelectedBlock();
+}
+
+void TForm1::EditOrder() {
+  orderForm_->Fill();
+  if (orderForm_->exec() != QDialog::Accepted) return;
+  if (sort_ == TreeSort::ByOrder) SortTree(TreeSort::ByOrder);
+  UpdateHeader();
+}
+
+void TForm1::ShowLaterRefs() {
+  TLaterRefsForm f(project_, FindNoCase(home_, "Cfg/filterA.txt"), this);
+  f.goTo = [this](uint16_t addr, int comp) {
+    if (!SelectBlock(addr)) {
+      SelectGroup(0);
+      SelectBlock(addr);
+    }
+    SelectComp(inputs_, static_cast<size_t>(comp));
+  };
+  f.exec();
+}
+
+void TForm1::ShowTagTable() {
+  TTagTableForm f(project_, !decimal_, this);
+  f.modeChanged = [this](bool hexMode) {
+    decimal_ = !hexMode;
+    Action("actDecimal")->setChecked(decimal_);
+    RefreshSelectedBlock();
+  };
+  f.editValue = [this](uint16_t addr, size_t comp) {
+    if (SelectedGroupId() != 0) SelectGroup(0);
+    if (!SelectBlock(addr)) return;
+    SelectComp(outputs_, comp);
+    EditInitValue();
+  };
+  f.exec();
+}
+
+void TForm1::RunScripts() {
+  RunAllScripts(project_);
+  RefreshSelectedBlock();
+  referent_->Invalidate();
+  UpdateReferent();
+}
+
+bool TForm1::ListCommand(QTreeWidget* list, int key) {
+  TBaseDevice* d = SelectedBlock();
+  int c = SelectedComp(list);
+  if (key == K(Qt::CTRL | Qt::Key_E)) {
+    CopyToTypeGroup();
+    return true;
+  }
+  if (list == inputs_) {
+    if (key == Qt::Key_F2) {
+      EditReference();
+      return true;
+    }
+    if (key == Qt::Key_F4) {
+      EditTag(inputs_);
+      return true;
+    }
+    bool changed = false;
+    if (d && c >= 0) {
+      size_t comp = static_cast<size_t>(c);
+      if (key == K(Qt::ALT | Qt::Key_W))
+        changed = ToggleInverter(*d, comp);
+      else if (key == K(Qt::ALT | Qt::Key_E))
+        changed = SetInputEmpty(*d, comp);
+      else if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        changed = SetInputConstant(*d, comp, static_cast<uint8_t>(key - Qt::Key_0));
+      else
+        return false;
+    } else if (!(key >= Qt::Key_0 && key <= Qt::Key_9) && key != K(Qt::ALT | Qt::Key_W) && key != K(Qt::ALT | Qt::Key_E)) {
+      return false;
+    }
+    if (changed) {
+      project_.Modified = true;
+      FillLists(true);
+      referent_->Invalidate();
+      UpdateReferent();
+    }
+    return true;
+  }
+  // The outputs list.
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    EditInitValue();
+    return true;
+  }
+  if (key == Qt::Key_F4) {
+    EditTag(outputs_);
+    return true;
+  }
+  if (key == K(Qt::CTRL | Qt::Key_N)) {
+    CopyTagSettings();
+    return true;
+  }
+  if (!d || c < 0) return key == K(Qt::ALT | Qt::Key_G) || key == K(Qt::ALT | Qt::Key_B) || key == K(Qt::ALT | Qt::Key_T) ||
+                        key == K(Qt::ALT | Qt::Key_W);
+  size_t comp = static_cast<size_t>(c);
+  bool changed = false;
+  if (key == K(Qt::ALT | Qt::Key_G))
+    changed = ToggleTag(*d, comp);
+  else if (key == K(Qt::ALT | Qt::Key_B))
+    changed = ToggleSaveKind(*d, comp, 1);
+  else if (key == K(Qt::ALT | Qt::Key_T))
+    changed = ToggleSaveKind(*d, comp, 2);
+  else if (key == K(Qt::ALT | Qt::Key_W))
+    changed = ToggleSaveKind(*d, comp, 3);
+  else
+    return false;
+  if (changed) {
+    project_.Modified = true;
+    FillLists(true);
+  }
+  return true;
+}
+
+void TForm1::CopyToTypeGroup() {
+  TBaseDevice* d = SelectedBlock();
+  if (!d) return;
+  auto group = TypeGroupOfSelected();
+  int out = SelectedComp(outputs_);
+  if (outputs_->hasFocus() && out >= 0) {
+    if (CurrentPrompts().ask(this, QString::fromUtf8(kCaption),
+                             QStringLiteral("Установить одноименные выходы всех блоков группы по текущему выходу?"),
+                             Buttons::YesNo) != Answer::Yes)
+      return;
+    CopyValueToGroup(project_, group, *d, static_cast<size_t>(out));
+  }
+  int in = SelectedComp(inputs_);
+  if (inputs_->hasFocus() && in >= 0) {
+    if (CurrentPrompts().ask(this, QString::fromUtf8(kCaption),
+                             QStringLiteral("Установить одноименные входы всех блоков группы по текущему входу?"),
+                             Buttons::YesNo) != Answer::Yes)
+      return;
+    CopyRefToGroup(project_, group, *d, static_cast<size_t>(in));
+  }
+  FillLists(true);
+}
+
+void TForm1::CopyTagSettings() {
+  TBaseDevice* d = SelectedBlock();
+  int out = SelectedComp(outputs_);
+  if (!d || out < 0 || !outputs_->hasFocus()) return;
+  if (CurrentPrompts().ask(this, QString::fromUtf8(kCaption),
+                           QStringLiteral("Установить так же выходы всех блоков группы по текущему выходу?"),
+                           Buttons::YesNo) != Answer::Yes)
+    return;
+  CopyTagSettingsToGroup(project_, TypeGroupOfSelected(), *d, static_cast<size_t>(out));
+  FillLists(true);
 }
 
 }  // namespace mv

@@ -29,6 +29,13 @@ namespace mv {
 class GroupTreeWidget;
 class TNewDeviceForm;
 class TProjectParamsForm;
+class TGetRefForm;
+class TSetTagForm;
+class TSetValueForm;
+class TOrderForm;
+class TMesLogPropForm;
+class TReferentForm;
+class TSearchForm;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -91,6 +98,37 @@ class TForm1 : public QMainWindow {
   void ToggleDescription();
   void ToggleDecimal();
 
+  // Editing dialogs and commands
+  void EditReference();
+  void EditTag(QTreeWidget* list);
+  void EditInitValue();
+  void BlockProperties();
+  void DeleteSelected();
+  void DeleteAllBlocks();
+  void CopySelectedBlock();
+  void SearchBlock();
+  void CorrectNames();
+  void EditOrder();
+  void ShowLaterRefs();
+  void ShowTagTable();
+  void RunScripts();
+  // A key command of a list (inverter, empty, digits, tag, save kinds); true when handled.
+  bool ListCommand(QTreeWidget* list, int key);
+  bool ListCommand(QTreeWidget* list, QKeyCombination key) { return ListCommand(list, key.toCombined()); }
+  void CopyToTypeGroup();
+  void CopyTagSettings();
+  void UpdateReferent();
+  // The selected component of a list, -1 when none.
+  int SelectedComp(QTreeWidget* list) const;
+  bool SelectComp(QTreeWidget* list, size_t comp);
+  std::vector<uint16_t> TypeGroupOfSelected() const;
+  TGetRefForm* RefForm() const { return refForm_.get(); }
+  TSetTagForm* TagForm() const { return tagForm_.get(); }
+  TSetValueForm* ValueForm() const { return valueForm_.get(); }
+  TOrderForm* OrderForm() const { return orderForm_.get(); }
+  TReferentForm* Referent() const { return referent_; }
+  QPlainTextEdit* ScriptEditor() const { return script_; }
+
   // Widgets, for the window tests.
   QTreeWidget* GroupTree() const;
   QTreeWidget* BlockTree() const { return blockTree_; }
@@ -124,6 +162,7 @@ class TForm1 : public QMainWindow {
   void ShowDescription(const std::string& name);
   void UpdateCover();
   void FillBlockTree(const std::vector<uint16_t>& blocks);
+  bool ListKeyKnown(QTreeWidget* list, int key) const;
   void AfterProjectLoaded();
 
   std::string home_;
@@ -135,6 +174,7 @@ class TForm1 : public QMainWindow {
   RecentList recent_;
   NavigationHistory history_;
   bool navigating_ = false;
+  bool loadingScript_ = false;
   ContextHelp help_;
   TreeSort sort_ = TreeSort::ByAddress;
   bool complement_ = false;
@@ -169,6 +209,13 @@ class TForm1 : public QMainWindow {
   std::map<QString, QAction*> actions_;
   std::unique_ptr<TNewDeviceForm> newDevice_;
   std::unique_ptr<TProjectParamsForm> params_;
+  std::unique_ptr<TGetRefForm> refForm_;
+  std::unique_ptr<TSetTagForm> tagForm_;
+  std::unique_ptr<TSetValueForm> valueForm_;
+  std::unique_ptr<TOrderForm> orderForm_;
+  std::unique_ptr<TMesLogPropForm> mesProp_;
+  std::unique_ptr<TSearchForm> search_;
+  TReferentForm* referent_ = nullptr;
 };
 
 }  // namespace mv
