@@ -332,6 +332,7 @@ TSetValueForm::TSetValueForm(QWidget* parent) : QDialog(parent) {
   lay->addWidget(warning_);
   lay->addWidget(tabs_);
   lay->addWidget(b);
+  setMinimumWidth(380);
 }
 
 void TSetValueForm::SetText(const QString& t, QObject* from) {
