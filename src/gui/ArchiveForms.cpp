@@ -18,6 +18,7 @@
 
 #include "Prompts.h"
 #include "QtText.h"
+#include "Widgets.h"
 #include "archives/Messages.h"
 #include "archives/TagArchives.h"
 #include "model/Project.h"
@@ -31,24 +32,6 @@ constexpr int kIndexRole = Qt::UserRole;
 
 QColor FromBgr(int v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
 int ToBgr(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
-
-QDialogButtonBox* OkCancel(QDialog* d) {
-  auto* b = new QDialogButtonBox(d);
-  auto* ok = b->addButton(QStringLiteral("Ок"), QDialogButtonBox::AcceptRole);
-  ok->setDefault(true);
-  b->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-  QObject::connect(b, &QDialogButtonBox::rejected, d, &QDialog::reject);
-  return b;
-}
-
-QTreeWidget* MakeList(QWidget* parent, const QStringList& headers) {
-  auto* l = new QTreeWidget(parent);
-  l->setColumnCount(static_cast<int>(headers.size()));
-  l->setHeaderLabels(headers);
-  l->setRootIsDecorated(false);
-  l->setAllColumnsShowFocus(true);
-  return l;
-}
 
 }  // namespace
 
@@ -67,7 +50,7 @@ TTagLogPropForm::TTagLogPropForm(TProject& project, QWidget* parent) : QDialog(p
   form->addRow(QStringLiteral("Период архивации, мс"), period_);
   form->addRow(QStringLiteral("Размер, кол-во записей"), size_);
   form->addRow("ID", id_);
-  auto* b = OkCancel(this);
+  auto* b = OkCancelButtons(this);
   connect(b, &QDialogButtonBox::accepted, this, [this] {
     if (Store()) accept();
   });
@@ -230,7 +213,7 @@ TMesLogPropForm::TMesLogPropForm(TProject& project, QWidget* parent) : QDialog(p
       });
     }
   }
-  auto* b = OkCancel(this);
+  auto* b = OkCancelButtons(this);
   connect(b, &QDialogButtonBox::accepted, this, [this] {
     if (Store()) accept();
   });

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "QtText.h"
+#include "Widgets.h"
 #include "model/Project.h"
 #include "text/Str.h"
 
@@ -41,15 +42,6 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     r += l;
   }
   return r;
-}
-
-QDialogButtonBox* OkCancel(QDialog* d, const QString& ok = QStringLiteral("Ок")) {
-  auto* b = new QDialogButtonBox(d);
-  auto* okButton = b->addButton(ok, QDialogButtonBox::AcceptRole);
-  okButton->setDefault(true);
-  b->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-  QObject::connect(b, &QDialogButtonBox::rejected, d, &QDialog::reject);
-  return b;
 }
 
 // An editor of one item per line with "+" for the list of existing marks.
@@ -76,13 +68,10 @@ QWidget* MarksEditor(const TProject& project, QPlainTextEdit*& editor, QWidget* 
 TMarkListForm::TMarkListForm(const TProject& project, QPlainTextEdit* target, QWidget* parent)
     : QDialog(parent), target_(target) {
   setWindowTitle(QStringLiteral("Список имеющихся групп"));
-  list_ = new QTreeWidget(this);
-  list_->setColumnCount(3);
-  list_->setHeaderLabels({QStringLiteral("Признак"), QStringLiteral("В устройствах"), QStringLiteral("В фильтрах")});
-  list_->setRootIsDecorated(false);
+  list_ = MakeList(this, {QStringLiteral("Признак"), QStringLiteral("В устройствах"), QStringLiteral("В фильтрах")});
   for (const auto& m : ExistingMarks(project)) new QTreeWidgetItem(list_, QStringList(Q(m)));
   list_->sortItems(0, Qt::AscendingOrder);
-  auto* b = OkCancel(this, QStringLiteral("Выбрать"));
+  auto* b = OkCancelButtons(this, QStringLiteral("Выбрать"));
   connect(b, &QDialogButtonBox::accepted, this, [this] {
     Choose();
     accept();
@@ -117,7 +106,7 @@ TGroupPropForm::TGroupPropForm(TProject& project, QWidget* parent) : QDialog(par
   form->addRow(QStringLiteral("Название группы"), name_);
   form->addRow(QStringLiteral("Выражение фильтра"), masks_);
   form->addRow(QStringLiteral("Признаки группы"), MarksEditor(project_, marks_, this));
-  auto* b = OkCancel(this);
+  auto* b = OkCancelButtons(this);
   connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
   auto* lay = new QVBoxLayout(this);
   lay->addLayout(form);
@@ -153,7 +142,7 @@ TGroupRenameForm::TGroupRenameForm(QWidget* parent) : QDialog(parent) {
   form->addRow(QStringLiteral("Найти все вхождения:"), find_);
   form->addRow(QStringLiteral("Заменить на:"), replace_);
   form->addRow(subgroups_);
-  auto* b = OkCancel(this);
+  auto* b = OkCancelButtons(this);
   connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
   auto* lay = new QVBoxLayout(this);
   lay->addLayout(form);
@@ -206,7 +195,7 @@ TGroupCloneForm::TGroupCloneForm(QWidget* parent) : QDialog(parent) {
   // The fast fields drive the extended ones.
   connect(old_, &QLineEdit::textChanged, this, [this] { SyncExtended(); });
   connect(new_, &QLineEdit::textChanged, this, [this] { SyncExtended(); });
-  auto* b = OkCancel(this);
+  auto* b = OkCancelButtons(this);
   connect(b, &QDialogButtonBox::accepted, this, [this] {
     CloneOptions o = Options();
     if (!o.extended && (IsBlank(o.oldText) || IsBlank(o.newText))) return;
@@ -258,7 +247,7 @@ TGroupMarksForm::TGroupMarksForm(const TProject& project, bool adding, QWidget* 
   all_ = new QRadioButton(QStringLiteral("Для всех устройств"), this);
   type_ = new QRadioButton(QStringLiteral("Только для устройств текущего типа"), this);
   all_->setChecked(true);
-  auto* b = OkCancel(this);
+  auto* b = OkCancelButtons(this);
   connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(all_);
@@ -287,7 +276,7 @@ TContainingGroupsForm::TContainingGroupsForm(const TProject& project, const std:
     if (groups[i] == selected) pre = static_cast<int>(i);
   }
   if (list_->count()) list_->setCurrentRow(pre);
-  auto* b = OkCancel(this, QStringLiteral("Перейти"));
+  auto* b = OkCancelButtons(this, QStringLiteral("Перейти"));
   connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
   auto* lay = new QVBoxLayout(this);

@@ -30,6 +30,7 @@
 
 #include "ArchiveForms.h"
 #include "GroupForms.h"
+#include "GroupTreeCopy.h"
 #include "ProjectForms.h"
 #include "RefForms.h"
 #include "TagForms.h"
@@ -53,7 +54,6 @@ namespace {
 
 constexpr int kAddrRole = Qt::UserRole;        // block nodes: the address
 constexpr int kLevelRole = Qt::UserRole + 1;   // block tree: 0 root, 1 type, 2 block
-constexpr int kGroupRole = Qt::UserRole + 2;   // group tree: the group id (0 = root)
 constexpr int kCompRole = Qt::UserRole + 3;    // list rows: the component index
 const QColor kTagGreen(166, 255, 166);
 const char kCaption[] = "Система программирования ПЛК Morvantis";
@@ -77,7 +77,7 @@ class GroupTreeWidget : public QTreeWidget {
     e->setDropAction(Qt::IgnoreAction);
     e->accept();
     if (!dragged || !target) return;
-    owner_->DropGroup(dragged->data(0, kGroupRole).toInt(), target->data(0, kGroupRole).toInt());
+    owner_->DropGroup(GroupIdOf(dragged), GroupIdOf(target));
   }
 
  private:
@@ -851,39 +851,21 @@ void TForm1::RebuildGroupTree(bool rebuildBlocks) {
   QSignalBlocker block(groupTree_);
   groupTree_->clear();
   QString rootText = projectExists_ ? Q(project_.Settings.ProjectName) : QStringLiteral("Проект не создан");
-  auto* root = new QTreeWidgetItem(groupTree_, QStringList(rootText));
-  root->setData(0, kGroupRole, 0);
+  FillGroupTree(groupTree_, project_, rootText);
+  QTreeWidgetItem* root = groupTree_->topLevelItem(0);
   root->setFlags(root->flags() & ~Qt::ItemIsDragEnabled);
-  std::function<void(QTreeWidgetItem*, int32_t)> add = [&](QTreeWidgetItem* parent, int32_t id) {
-    for (const TFilterRec* g : project_.Groups.Children(id)) {
-      auto* it = new QTreeWidgetItem(parent, QStringList(Q(g->Name)));
-      it->setData(0, kGroupRole, g->Id);
-      // A group with a schema shows a state image.
-      if (project_.Schemas.MarkOf(g->Id)) it->setIcon(0, style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-      add(it, g->Id);
-    }
-  };
-  add(root, 0);
-  root->setExpanded(true);
+  // A group with a schema shows a state image.
+  for (QTreeWidgetItemIterator it(groupTree_); *it; ++it)
+    if (int32_t id = GroupIdOf(*it); id && project_.Schemas.MarkOf(id))
+      (*it)->setIcon(0, style()->standardIcon(QStyle::SP_FileDialogDetailedView));
   if (keep) SelectGroup(keep);
   }
   if (rebuildBlocks) CreateTree(complement_);
 }
 
-int32_t TForm1::SelectedGroupId() const {
-  QTreeWidgetItem* it = groupTree_->currentItem();
-  return it ? it->data(0, kGroupRole).toInt() : 0;
-}
+int32_t TForm1::SelectedGroupId() const { return GroupIdOf(groupTree_->currentItem()); }
 
-bool TForm1::SelectGroup(int32_t id) {
-  QTreeWidgetItemIterator it(groupTree_);
-  for (; *it; ++it)
-    if ((*it)->data(0, kGroupRole).toInt() == id) {
-      groupTree_->setCurrentItem(*it);
-      return true;
-    }
-  return false;
-}
+bool TForm1::SelectGroup(int32_t id) { return SelectGroupIn(groupTree_, id); }
 
 void TForm1::OnGroupSelected() {
   CreateTree(complement_);
@@ -1155,22 +1137,13 @@ void TForm1::UpdateNavButtons() {
   Action("actForward")->setEnabled(history_.CanForward());
 }
 
-void TForm1::GoBack() {
-  const auto* e = history_.Back();
-  if (!e) return;
-  navigating_ = true;
-  if (!e->groupId || !SelectGroup(e->groupId)) SelectGroup(0);
-  CreateTree(complement_);
-  SelectBlock(e->addr);
-  msgLabel_->clear();
-  navigating_ = false;
-  UpdateNavButtons();
-}
+void TForm1::GoBack() { Navigate(history_.Back()); }
+void TForm1::GoForward() { Navigate(history_.Forward()); }
 
-void TForm1::GoForward() {
-  const auto* e = history_.Forward();
+void TForm1::Navigate(const NavigationHistory::Entry* e) {
   if (!e) return;
   navigating_ = true;
+  // A group that no longer exists gives the root.
   if (!e->groupId || !SelectGroup(e->groupId)) SelectGroup(0);
   CreateTree(complement_);
   SelectBlock(e->addr);

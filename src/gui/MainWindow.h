@@ -78,6 +78,7 @@ class TForm1 : public QMainWindow {
   std::vector<uint16_t> ShownBlocks() const;
   void GoBack();
   void GoForward();
+  void Navigate(const NavigationHistory::Entry* e);
   void GoToReference();
   // Dropping a group on a node of the group tree (0 = the root).
   bool DropGroup(int32_t groupId, int32_t targetId);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "QtText.h"
+#include "Widgets.h"
 #include "model/Factory.h"
 #include "model/Project.h"
 #include "text/Str.h"
@@ -46,12 +47,8 @@ TNewDeviceForm::TNewDeviceForm(TProject& project, std::string home, QWidget* par
   form->addRow(QStringLiteral("Название блока"), nameEdit_);
   form->addRow(QStringLiteral("Шаблон имен тегов"), tagEdit_);
 
-  auto* buttons = new QDialogButtonBox(this);
-  auto* create = buttons->addButton(QStringLiteral("Создать"), QDialogButtonBox::AcceptRole);
-  create->setDefault(true);
-  buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-  connect(create, &QPushButton::clicked, this, &TNewDeviceForm::Create);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = OkCancelButtons(this, QStringLiteral("Создать"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &TNewDeviceForm::Create);
   connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { Create(); });
 
   auto* lay = new QVBoxLayout(this);

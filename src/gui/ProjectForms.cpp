@@ -19,6 +19,7 @@
 #include "GroupForms.h"
 #include "Prompts.h"
 #include "QtText.h"
+#include "Widgets.h"
 #include "Settings.h"
 #include "model/Editing.h"
 #include "model/Factory.h"
@@ -36,17 +37,6 @@ constexpr int kAddrRole = Qt::UserRole;
 constexpr int kCompRole = Qt::UserRole + 1;
 const QColor kBlue(207, 207, 255);
 const QColor kYellow(255, 255, 159);
-
-QTreeWidget* MakeList(QWidget* parent, const QStringList& headers) {
-  auto* l = new QTreeWidget(parent);
-  l->setColumnCount(static_cast<int>(headers.size()));
-  l->setHeaderLabels(headers);
-  l->setRootIsDecorated(false);
-  l->setUniformRowHeights(true);
-  l->setAllColumnsShowFocus(true);
-  l->setSelectionBehavior(QAbstractItemView::SelectRows);
-  return l;
-}
 
 std::string JoinLines(const QString& text) {
   // CR LF and LF CR both count as one line break.
@@ -384,12 +374,8 @@ TDevPropForm::TDevPropForm(TProject& project, QWidget* parent) : QDialog(parent)
   form->addRow(QStringLiteral("Описание"), descr_);
   form->addRow(QStringLiteral("Признаки группы"), MarksWithChooser(project_, marks_, QStringLiteral("Выбрать признак"), this));
   LinkNameAndTemplate(name_, tag_, linked_);
-  auto* b = new QDialogButtonBox(this);
-  auto* ok = b->addButton(QStringLiteral("Ок"), QDialogButtonBox::AcceptRole);
-  ok->setDefault(true);
-  b->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-  connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(b, &QDialogButtonBox::accepted, this, [this] { accept(); });
+  auto* b = OkCancelButtons(this);
+  connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
   auto* lay = new QVBoxLayout(this);
   lay->addLayout(form);
   lay->addWidget(b);
@@ -444,12 +430,8 @@ TDevCopyForm::TDevCopyForm(TProject& project, QWidget* parent) : QDialog(parent)
   form->addRow(QStringLiteral("Шаблон имен OPC тегов"), tag_);
   form->addRow(QStringLiteral("Групповые признаки"), MarksWithChooser(project_, marks_, "+", this));
   LinkNameAndTemplate(name_, tag_, linked_);
-  auto* b = new QDialogButtonBox(this);
-  auto* ok = b->addButton(QStringLiteral("Ок"), QDialogButtonBox::AcceptRole);
-  ok->setDefault(true);
-  b->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+  auto* b = OkCancelButtons(this);
   connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto* lay = new QVBoxLayout(this);
   lay->addLayout(form);
   lay->addWidget(b);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "QtText.h"
+#include "Widgets.h"
 #include "model/Project.h"
 #include "model/ProjectFile.h"
 #include "text/Str.h"
@@ -111,15 +112,11 @@ TProjectParamsForm::TProjectParamsForm(TProject& project, QWidget* parent) : QDi
   pages_->addTab(ex, Q(PlatformName(2)));
   connect(platform_, &QComboBox::currentIndexChanged, this, [this] { ShowPlatformPage(); });
 
-  auto* buttons = new QDialogButtonBox(this);
-  auto* ok = buttons->addButton(QStringLiteral("Ок"), QDialogButtonBox::AcceptRole);
-  ok->setDefault(true);
-  buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+  auto* buttons = OkCancelButtons(this);
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
     Store();
     accept();
   });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(main);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "QtText.h"
+#include "Widgets.h"
 #include "Settings.h"
 #include "model/Project.h"
 #include "model/Workspace.h"
@@ -21,10 +22,7 @@ namespace mv {
 TProjectListForm::TProjectListForm(std::string folder, MvSettings& settings, QWidget* parent)
     : QDialog(parent), folder_(std::move(folder)), settings_(settings) {
   setWindowTitle(QStringLiteral("Открытие проекта"));
-  list_ = new QTreeWidget(this);
-  list_->setColumnCount(3);
-  list_->setHeaderLabels({QStringLiteral("Имя файла"), QStringLiteral("Идент.имя"), QStringLiteral("Название")});
-  list_->setRootIsDecorated(false);
+  list_ = MakeList(this, {QStringLiteral("Имя файла"), QStringLiteral("Идент.имя"), QStringLiteral("Название")});
   list_->setSortingEnabled(true);
   list_->header()->resizeSection(0, 160);
   list_->header()->resizeSection(1, 120);
@@ -97,11 +95,8 @@ TComThreadForm::TComThreadForm(int current, QWidget* parent) : QDialog(parent), 
 
 TExtraThreadsForm::TExtraThreadsForm(TProject& project, QWidget* parent) : QDialog(parent), project_(project) {
   setWindowTitle(QStringLiteral("Дополнительные потоки"));
-  list_ = new QTreeWidget(this);
-  list_->setColumnCount(5);
-  list_->setHeaderLabels({QStringLiteral("№ потока"), QStringLiteral("Адрес"), QStringLiteral("Порядок"),
+  list_ = MakeList(this, {QStringLiteral("№ потока"), QStringLiteral("Адрес"), QStringLiteral("Порядок"),
                           QStringLiteral("Тип"), QStringLiteral("Название блока")});
-  list_->setRootIsDecorated(false);
   auto* remove = new QPushButton(QStringLiteral("Убрать из потока"), this);
   auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
   connect(remove, &QPushButton::clicked, this, &TExtraThreadsForm::RemoveSelected);

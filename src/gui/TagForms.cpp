@@ -20,6 +20,7 @@
 
 #include "Prompts.h"
 #include "QtText.h"
+#include "Widgets.h"
 #include "model/Project.h"
 #include "text/Mask.h"
 #include "text/Str.h"
@@ -322,12 +323,8 @@ TSetValueForm::TSetValueForm(QWidget* parent) : QDialog(parent) {
   tabs_->addTab(doublePage, "DOUBLE");
   tabs_->addTab(stringPage, "STRING");
 
-  auto* b = new QDialogButtonBox(this);
-  auto* ok = b->addButton(QStringLiteral("Ок"), QDialogButtonBox::AcceptRole);
-  ok->setDefault(true);
-  b->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+  auto* b = OkCancelButtons(this);
   connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(warning_);
   lay->addWidget(tabs_);

@@ -19,6 +19,7 @@
 
 #include "ArchiveForms.h"
 #include "MainWindow.h"
+#include "QtTestUtil.h"
 #include "ProjectForms.h"
 #include "Prompts.h"
 #include "QtText.h"
@@ -29,26 +30,9 @@
 #include "platform/Fs.h"
 
 using namespace mv;
+using mv::test::WhenDialog;
 
 namespace {
-
-template <class T>
-void WhenDialog(std::function<void(T*)> fill, bool accept = true) {
-  QTimer::singleShot(0, [fill, accept] {
-    for (int i = 0; i < 200; ++i) {
-      if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
-        fill(d);
-        if (!d->isVisible()) return;
-        if (accept)
-          d->accept();
-        else
-          d->reject();
-        return;
-      }
-      QTest::qWait(10);
-    }
-  });
-}
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 
 #include "GroupForms.h"
 #include "MainWindow.h"
+#include "QtTestUtil.h"
 #include "NewDeviceForm.h"
 #include "ProjectParamsForm.h"
 #include "Prompts.h"
@@ -28,27 +29,9 @@
 #include "platform/Fs.h"
 
 using namespace mv;
+using mv::test::WhenDialog;
 
 namespace {
-
-// Answers the next modal dialog of type T: fill it, then accept or reject.
-template <class T>
-void WhenDialog(std::function<void(T*)> fill, bool accept = true) {
-  QTimer::singleShot(0, [fill, accept] {
-    for (int i = 0; i < 200; ++i) {
-      if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
-        fill(d);
-        if (!d->isVisible()) return;  // the dialog closed itself
-        if (accept)
-          d->accept();
-        else
-          d->reject();
-        return;
-      }
-      QTest::qWait(10);
-    }
-  });
-}
 
 std::string Names(QTreeWidget* tree) {
   std::string r;
