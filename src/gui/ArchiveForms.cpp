@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 #include "Prompts.h"
 #include "QtText.h"
@@ -32,6 +33,27 @@ constexpr int kIndexRole = Qt::UserRole;
 
 QColor FromBgr(int v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
 int ToBgr(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+
+// The list with "Добавить", "Изменить" (also a double click), "Удалить" and a closing button.
+void ListWithEditButtons(QDialog* d, QTreeWidget* list, const QString& closeCaption, std::function<void()> add,
+                         std::function<void()> change, std::function<void()> remove) {
+  auto* b = new QHBoxLayout;
+  const std::pair<QString, std::function<void()>> buttons[] = {
+      {QStringLiteral("Добавить"), add}, {QStringLiteral("Изменить"), change}, {QStringLiteral("Удалить"), remove}};
+  for (const auto& [caption, f] : buttons) {
+    auto* button = new QPushButton(caption, d);
+    QObject::connect(button, &QPushButton::clicked, d, f);
+    b->addWidget(button);
+  }
+  QObject::connect(list, &QTreeWidget::itemDoubleClicked, d, change);
+  b->addStretch();
+  auto* close = new QPushButton(closeCaption, d);
+  QObject::connect(close, &QPushButton::clicked, d, &QDialog::accept);
+  b->addWidget(close);
+  auto* lay = new QVBoxLayout(d);
+  lay->addWidget(list, 1);
+  lay->addLayout(b);
+}
 
 }  // namespace
 
@@ -110,22 +132,8 @@ TTagLoggingForm::TTagLoggingForm(TProject& project, QWidget* parent) : QDialog(p
                           QStringLiteral("Описание"), "ID"});
   list_->setSortingEnabled(true);
   list_->sortByColumn(0, Qt::AscendingOrder);
-  auto* add = new QPushButton(QStringLiteral("Добавить"), this);
-  auto* change = new QPushButton(QStringLiteral("Изменить"), this);
-  auto* remove = new QPushButton(QStringLiteral("Удалить"), this);
-  auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
-  connect(add, &QPushButton::clicked, this, &TTagLoggingForm::Add);
-  connect(change, &QPushButton::clicked, this, &TTagLoggingForm::Change);
-  connect(list_, &QTreeWidget::itemDoubleClicked, this, &TTagLoggingForm::Change);
-  connect(remove, &QPushButton::clicked, this, &TTagLoggingForm::Remove);
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
-  auto* b = new QHBoxLayout;
-  for (QPushButton* x : {add, change, remove}) b->addWidget(x);
-  b->addStretch();
-  b->addWidget(close);
-  auto* lay = new QVBoxLayout(this);
-  lay->addWidget(list_, 1);
-  lay->addLayout(b);
+  ListWithEditButtons(this, list_, QStringLiteral("Закрыть"), [this] { Add(); }, [this] { Change(); },
+                      [this] { Remove(); });
   resize(560, 320);
   Fill();
 }
@@ -288,22 +296,8 @@ TMesLoggingForm::TMesLoggingForm(TProject& project, TMesLogPropForm& prop, QWidg
   list_ = MakeList(this, {"N", QStringLiteral("Авр"), QStringLiteral("Сообщение"), QStringLiteral("Цвет \"пришло\""),
                           QStringLiteral("Цвет \"ушло\""), QStringLiteral("Цвет \"подтв\"")});
   list_->header()->resizeSection(2, 220);
-  auto* add = new QPushButton(QStringLiteral("Добавить"), this);
-  auto* change = new QPushButton(QStringLiteral("Изменить"), this);
-  auto* remove = new QPushButton(QStringLiteral("Удалить"), this);
-  auto* close = new QPushButton(QStringLiteral("Выход"), this);
-  connect(add, &QPushButton::clicked, this, &TMesLoggingForm::Add);
-  connect(change, &QPushButton::clicked, this, &TMesLoggingForm::Change);
-  connect(list_, &QTreeWidget::itemDoubleClicked, this, &TMesLoggingForm::Change);
-  connect(remove, &QPushButton::clicked, this, &TMesLoggingForm::Remove);
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
-  auto* b = new QHBoxLayout;
-  for (QPushButton* x : {add, change, remove}) b->addWidget(x);
-  b->addStretch();
-  b->addWidget(close);
-  auto* lay = new QVBoxLayout(this);
-  lay->addWidget(list_, 1);
-  lay->addLayout(b);
+  ListWithEditButtons(this, list_, QStringLiteral("Выход"), [this] { Add(); }, [this] { Change(); },
+                      [this] { Remove(); });
   resize(640, 340);
   Fill();
 }
