@@ -336,7 +336,10 @@ void JtbusServer::Serve(Conn& c) {
       default: continue;  // unknown commands get no answer
     }
 
-    if (hook) hook(x);
+    {
+      std::lock_guard<std::mutex> g(hookMutex_);
+      if (hook_) hook_(x);
+    }
     for (const auto& f : x.before)
       if (!c.Write(f.data(), f.size())) return;
     if (x.close) return;

@@ -29,8 +29,12 @@ class JtbusServer : public SocketServer {
     bool sendAnswer = true;
     bool close = false;
   };
-  // Set before Start; called from the connection threads.
-  std::function<void(Exchange&)> hook;
+  using Hook = std::function<void(Exchange&)>;
+  // May be set at any time; called from the connection threads.
+  void SetHook(Hook h) {
+    std::lock_guard<std::mutex> g(hookMutex_);
+    hook_ = std::move(h);
+  }
 
   // Largest payload of list and change pages.
   int pageBytes = 8000;
@@ -43,6 +47,8 @@ class JtbusServer : public SocketServer {
 
  private:
   TagStore& store_;
+  std::mutex hookMutex_;
+  Hook hook_;
 };
 
 // Big-endian writers and the value codes, as the server side writes them.

@@ -147,7 +147,10 @@ void MvsvrServer::Serve(Conn& c) {
       }
     }
     bool close = false;
-    if (hook) hook(line, answer, close);
+    {
+      std::lock_guard<std::mutex> g(hookMutex_);
+      if (hook_) hook_(line, answer, close);
+    }
     if (close || !c.Write(answer + "\r\n")) return;
   }
 }

@@ -18,18 +18,26 @@ class MvsvrServer : public SocketServer {
 
   // Called with every request line and the answer about to be sent; a hook
   // may change the answer or close the connection (fault injection).
-  std::function<void(const std::string& request, std::string& answer, bool& close)> hook;
+  using Hook = std::function<void(const std::string& request, std::string& answer, bool& close)>;
+  // May be set at any time; called from the connection threads.
+  void SetHook(Hook h) {
+    std::lock_guard<std::mutex> g(hookMutex_);
+    hook_ = std::move(h);
+  }
 
+  // Set before Start.
   int namesPerPage = 100;
   int valuesPerPage = 200;
-  bool offerCrc = true;    // "GETCRC" answered, else "400"
-  bool offerProps = true;  // "GETPROPS" answered, else "400"
+  std::atomic<bool> offerCrc{true};    // "GETCRC" answered, else "400"
+  std::atomic<bool> offerProps{true};  // "GETPROPS" answered, else "400"
 
  protected:
   void Serve(Conn& c) override;
 
  private:
   TagStore& store_;
+  std::mutex hookMutex_;
+  Hook hook_;
 };
 
 }  // namespace mv::standin
