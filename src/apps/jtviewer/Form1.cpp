@@ -35,7 +35,7 @@ constexpr int kPosRole = Qt::UserRole;
 const char* const kSection = "JtbustcpClient";
 const char* const kWindow = "MainForm";
 // The window's design bounds.
-constexpr int kLeft = 200, kTop = 120, kWidth = 820, kHeight = 600;
+constexpr int kLeft = 120, kTop = 80, kWidth = 1000, kHeight = 620;
 
 const QColor kConnectGreen(128, 255, 128);
 const QColor kDisconnectRed(255, 66, 66);
@@ -87,6 +87,7 @@ void TForm1::BuildWindow() {
   auto field = [&](const char* caption, int row, int col) {
     auto* label = new QLabel(caption, central);
     auto* edit = new QLineEdit(central);
+    edit->setMinimumWidth(150);
     top->addWidget(label, row, col);
     top->addWidget(edit, row, col + 1);
     return edit;
@@ -100,6 +101,9 @@ void TForm1::BuildWindow() {
   cmbLocalFilter = new QComboBox(central);
   cmbLocalFilter->setEditable(true);
   cmbLocalFilter->setInsertPolicy(QComboBox::NoInsert);
+  cmbLocalFilter->setMinimumWidth(150);
+  // Keys reach the combo box first and its line edit through it.
+  cmbLocalFilter->installEventFilter(this);
   cmbLocalFilter->lineEdit()->installEventFilter(this);
   top->addWidget(cmbLocalFilter, 2, 3);
 
@@ -134,8 +138,9 @@ void TForm1::BuildWindow() {
   memo->setPlainText(
       "Command Line Arguments:\n -host=localhost\n -port=30000\n -period=500\n -filter=.*\n -descr=jtviewer\n"
       " -localfilter=*\n -start");
-  memo->setMaximumHeight(110);
-  memo->setMinimumWidth(170);
+  memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memo->setFixedHeight(memo->fontMetrics().lineSpacing() * 8 + 12);
+  memo->setMinimumWidth(memo->fontMetrics().horizontalAdvance("Command Line Arguments:") + 30);
   top->addWidget(memo, 0, 6, 3, 1);
 
   grid = new QTableWidget(1, 3, central);
@@ -145,6 +150,9 @@ void TForm1::BuildWindow() {
   grid->setColumnWidth(2, 180);
   grid->horizontalHeader()->setStretchLastSection(true);
   grid->horizontalHeader()->setSortIndicatorShown(true);
+  // No column is sorted until a header is clicked: the rows keep the
+  // table's order by name.
+  grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   grid->verticalHeader()->setSectionsMovable(true);  // rows can be dragged
   grid->verticalHeader()->setDefaultSectionSize(22);
   grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -392,7 +400,7 @@ void TForm1::LocalFilterEntered() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == cmbLocalFilter->lineEdit() && e->type() == QEvent::KeyPress) {
+  if ((watched == cmbLocalFilter || watched == cmbLocalFilter->lineEdit()) && e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
       LocalFilterEntered();

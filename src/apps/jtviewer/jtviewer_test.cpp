@@ -41,7 +41,7 @@ class JtviewerTest : public QObject {
   static QString Name(const TForm1& f, int row) { return f.grid->item(row, 0)->text(); }
   static void EnterLocalFilter(TForm1& f, const QString& text) {
     f.cmbLocalFilter->lineEdit()->setText(text);  // keyClicks types Latin-1 only
-    QTest::keyClick(f.cmbLocalFilter->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(f.cmbLocalFilter, Qt::Key_Return);
   }
 
  private slots:
