@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "../../text/Cp1251.h"
@@ -186,6 +187,7 @@ void JtbusServer::Serve(Conn& c) {
     x.requestNo = static_cast<uint32_t>(frame[2]) << 24 | static_cast<uint32_t>(frame[3]) << 16 |
                   static_cast<uint32_t>(frame[4]) << 8 | frame[5];
     x.command = frame[6];
+    auto t0 = std::chrono::steady_clock::now();
     x.payload.assign(frame.begin() + 7, frame.end() - 4);
     Reader in{x.payload};
     std::vector<uint8_t>& out = x.answer;
@@ -340,6 +342,7 @@ void JtbusServer::Serve(Conn& c) {
       std::lock_guard<std::mutex> g(hookMutex_);
       if (hook_) hook_(x);
     }
+    busyNs.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
     for (const auto& f : x.before)
       if (!c.Write(f.data(), f.size())) return;
     if (x.close) return;

@@ -39,6 +39,9 @@ class JtbusServer : public SocketServer {
   // Largest payload of list and change pages.
   int pageBytes = 8000;
 
+  // Time spent answering requests (nanoseconds), for measurements.
+  std::atomic<int64_t> busyNs{0};
+
   // Frame helpers for hooks and tests: a whole frame with its length and CRC.
   static std::vector<uint8_t> Frame(uint32_t requestNo, uint8_t command, const std::vector<uint8_t>& payload);
 
