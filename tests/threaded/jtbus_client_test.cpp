@@ -61,6 +61,13 @@ class JtbusTest : public ::testing::Test {
   TTag* Tag(const std::string& name) { return client.Tags().Find(name); }
   void Hook(JtbusServer::Hook h) { server.SetHook(std::move(h)); }
 
+  // What hooks record: it outlives the server's connection threads.
+  std::mutex hm;
+  std::vector<Bytes> writes;
+  std::vector<uint32_t> numbers;
+  std::atomic<int> counter{0};
+  std::atomic<bool> flag{false};
+
   TagStore store;
   JtbusServer server{store};
   TJtbustcpClient client;
@@ -72,10 +79,9 @@ TEST_F(JtbusTest, ListLoadsOverSeveralPagesAndValuesArrive) {
     std::lock_guard<std::mutex> g(store.Mutex());
     store.Add("Насос.Уровень", kString, "Норма");
   }
-  std::atomic<int> listPages{0};
-  Hook([&](JtbusServer::Exchange& x) { listPages += x.command == kJtbusListPage; });
+  Hook([&](JtbusServer::Exchange& x) { counter += x.command == kJtbusListPage; });
   ASSERT_TRUE(Open());
-  EXPECT_GT(listPages.load(), 3);
+  EXPECT_GT(counter.load(), 3);
   ASSERT_EQ(client.Tags().Count(), 3001);
   EXPECT_EQ(client.Tags().Items(0)->Name(), "T00000");
   // The first read has arrived when Connect returns.
@@ -163,10 +169,8 @@ TEST_F(JtbusTest, WritesAreBatchedWithMarkersAndSplitAtHalfTheBuffer) {
     for (int i = 0; i < 40; ++i) store.Add("S" + std::to_string(i), kString);
   }
   ASSERT_TRUE(Open(false));
-  std::mutex m;
-  std::vector<Bytes> writes;
   Hook([&](JtbusServer::Exchange& x) {
-    std::lock_guard<std::mutex> g(m);
+    std::lock_guard<std::mutex> g(hm);
     if (x.command == kJtbusWrite) writes.push_back(x.payload);
   });
   Tag("I5")->WriteInt(300);
@@ -192,11 +196,9 @@ TEST_F(JtbusTest, WritesAreBatchedWithMarkersAndSplitAtHalfTheBuffer) {
 
 TEST_F(JtbusTest, StaleDamagedAndForeignFramesAreSkipped) {
   Fill(10);
-  std::mutex m;
-  std::vector<uint32_t> numbers;
   Hook([&](JtbusServer::Exchange& x) {
     {
-      std::lock_guard<std::mutex> g(m);
+      std::lock_guard<std::mutex> g(hm);
       numbers.push_back(x.requestNo);
     }
     uint8_t reply = static_cast<uint8_t>(x.command + 0x80);
@@ -214,7 +216,7 @@ TEST_F(JtbusTest, StaleDamagedAndForeignFramesAreSkipped) {
   Set("T00008", "88");
   EXPECT_TRUE(WaitFor([&] { return Tag("T00008")->AsInt() == 88; }));
   client.Disconnect();
-  std::lock_guard<std::mutex> g(m);
+  std::lock_guard<std::mutex> g(hm);
   // Requests are numbered consecutively (after Connect from a random start).
   ASSERT_GT(numbers.size(), 5u);
   for (size_t i = 4; i + 1 < numbers.size(); ++i) EXPECT_EQ(numbers[i + 1], numbers[i] + 1);
@@ -222,9 +224,8 @@ TEST_F(JtbusTest, StaleDamagedAndForeignFramesAreSkipped) {
 
 TEST_F(JtbusTest, ThePollingThreadEndsWhenTheServerCloses) {
   Fill(10);
-  std::atomic<int> summaries{0};
   Hook([&](JtbusServer::Exchange& x) {
-    if (x.command == kJtbusChangeSummary && ++summaries == 3) x.close = true;
+    if (x.command == kJtbusChangeSummary && ++counter == 3) x.close = true;
   });
   ASSERT_TRUE(Open());
   EXPECT_TRUE(WaitFor([&] { return !client.Connected(); }));
@@ -233,13 +234,12 @@ TEST_F(JtbusTest, ThePollingThreadEndsWhenTheServerCloses) {
 
 TEST_F(JtbusTest, UnknownValueCodeEndsTheLink) {
   Fill(3);
-  std::atomic<bool> poison{false};
   Hook([&](JtbusServer::Exchange& x) {
-    if (poison && x.command == kJtbusChangeSummary) x.answer = {0, 0, 1, 0, 0, 0, 0};
-    if (poison && x.command == kJtbusChangePage) x.answer = {0, 0, 0, 0, 0, 1, 0, 0, 0, 0xF5};
+    if (flag && x.command == kJtbusChangeSummary) x.answer = {0, 0, 1, 0, 0, 0, 0};
+    if (flag && x.command == kJtbusChangePage) x.answer = {0, 0, 0, 0, 0, 1, 0, 0, 0, 0xF5};
   });
   ASSERT_TRUE(Open());
-  poison = true;
+  flag = true;
   EXPECT_TRUE(WaitFor([&] { return !client.Connected(); }));
   EXPECT_EQ(client.LastError(), "Unknown value code: 245");
 }

@@ -53,12 +53,16 @@ class MvsvrTest : public ::testing::Test {
       if (!module().Rec(i).received.load()) return false;
     return module().RecCount() > 0;
   }
-  // Counts requests that start with the command word.
-  void Count(std::map<std::string, int>& counts, std::mutex& m) {
-    server.SetHook([&](const std::string& req, std::string&, bool&) {
-      std::lock_guard<std::mutex> g(m);
+  // Counts requests by their command word.
+  void Count() {
+    server.SetHook([this](const std::string& req, std::string&, bool&) {
+      std::lock_guard<std::mutex> g(hm);
       ++counts[req.substr(0, req.find(' '))];
     });
+  }
+  int Counted(const char* command) {
+    std::lock_guard<std::mutex> g(hm);
+    return counts[command];
   }
   void SetServed(int i, int v) {
     std::lock_guard<std::mutex> g(store.Mutex());
@@ -68,6 +72,13 @@ class MvsvrTest : public ::testing::Test {
     std::lock_guard<std::mutex> g(store.Mutex());
     return store.AsInt32(i);
   }
+
+  // What hooks record: it outlives the server's connection threads.
+  std::mutex hm;
+  std::map<std::string, int> counts;
+  std::vector<std::string> lines;
+  std::atomic<bool> flag{false};
+  std::atomic<int> counter{0};
 
   test::TempDir dir;
   TagStore store;
@@ -104,10 +115,8 @@ TEST_F(MvsvrTest, LoadsTheListInPagesAndReadsValues) {
 }
 
 TEST_F(MvsvrTest, WritesCarryTheirChecksum) {
-  std::mutex m;
-  std::vector<std::string> lines;
   server.SetHook([&](const std::string& req, std::string&, bool&) {
-    std::lock_guard<std::mutex> g(m);
+    std::lock_guard<std::mutex> g(hm);
     if (req.rfind("WNM", 0) == 0 || req.rfind("SETFLAG", 0) == 0) lines.push_back(req);
   });
   client.Start();
@@ -119,76 +128,54 @@ TEST_F(MvsvrTest, WritesCarryTheirChecksum) {
   module().Rec(4).props.store(1);
   module().Rec(4).flags.store(0x2A);
   ASSERT_TRUE(WaitFor([&] { return module().Rec(4).flags.load() == 0; }));
-  std::lock_guard<std::mutex> g(m);
+  std::lock_guard<std::mutex> g(hm);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "WNM A -2F " + mvsvr::Hex(Crc16Modbus("A -2F")));
   EXPECT_EQ(lines[1], "SETFLAG 4 2A " + mvsvr::Hex(Crc16Modbus("4 2A")));
 }
 
 TEST_F(MvsvrTest, ReadOnlyKeepsWritesPending) {
-  std::map<std::string, int> counts;
-  std::mutex m;
-  Count(counts, m);
+  Count();
   module().ReadOnly = 1;
   client.Start();
   module().Rec(1).RequestWrite(99);
-  ASSERT_TRUE(WaitFor([&] {
-    std::lock_guard<std::mutex> g(m);
-    return counts["GETCHG"] > 5;
-  }));
+  ASSERT_TRUE(WaitFor([&] { return Counted("GETCHG") > 5; }));
   EXPECT_TRUE(module().Rec(1).WritePending());
   EXPECT_EQ(Served(1), 10);
-  std::lock_guard<std::mutex> g(m);
-  EXPECT_EQ(counts["WNM"], 0);
+  EXPECT_EQ(Counted("WNM"), 0);
 }
 
 TEST_F(MvsvrTest, ServerWithoutChecksumOrPropertiesIsNotAskedAgain) {
   server.offerCrc = false;
   server.offerProps = false;
-  std::map<std::string, int> counts;
-  std::mutex m;
-  Count(counts, m);
+  Count();
   client.Start();
-  ASSERT_TRUE(WaitFor([&] {
-    std::lock_guard<std::mutex> g(m);
-    return counts["GETCHG"] > 5;
-  }));
+  ASSERT_TRUE(WaitFor([&] { return Counted("GETCHG") > 5; }));
   EXPECT_EQ(module().errorFlag.load(), 0);  // "400" is no error
   EXPECT_FALSE(module().CrcSupported.load());
   EXPECT_TRUE(AllReceived());
-  std::lock_guard<std::mutex> g(m);
-  EXPECT_EQ(counts["GETCRC"], 1);
-  EXPECT_EQ(counts["GETPROPS"], 1);
+  EXPECT_EQ(Counted("GETCRC"), 1);
+  EXPECT_EQ(Counted("GETPROPS"), 1);
 }
 
 TEST_F(MvsvrTest, ValueChecksumMismatchForcesAFullRead) {
-  std::atomic<bool> spoil{false};
-  std::map<std::string, int> counts;
-  std::mutex m;
   server.SetHook([&](const std::string& req, std::string& answer, bool&) {
-    std::lock_guard<std::mutex> g(m);
+    std::lock_guard<std::mutex> g(hm);
     ++counts[req.substr(0, req.find(' '))];
-    if (spoil && req == "GETCRC") answer = "118 00000000";
+    if (flag && req == "GETCRC") answer = "118 00000000";
   });
   client.Start();
   ASSERT_TRUE(WaitFor([&] { return AllReceived(); }));
-  int fullReads;
-  {
-    std::lock_guard<std::mutex> g(m);
-    fullReads = counts["GETALL"];
-  }
-  spoil = true;
+  int fullReads = Counted("GETALL");
+  flag = true;
   ASSERT_TRUE(WaitFor([&] { return module().CrcErrorCnt.load() >= 3; }));
-  std::lock_guard<std::mutex> g(m);
-  EXPECT_GE(counts["GETALL"], fullReads + 2);
+  EXPECT_GE(Counted("GETALL"), fullReads + 2);
 }
 
 TEST_F(MvsvrTest, BadPageChecksumsFallBackToTheCacheFile) {
   ASSERT_TRUE(WriteFileAtomic(dir.File("ImportClient_Module.dat"), "2\r\nOld.A\r\nOld.A\r\nOld.B\r\nOld.B\r\n"));
-  std::map<std::string, int> counts;
-  std::mutex m;
   server.SetHook([&](const std::string& req, std::string& answer, bool&) {
-    std::lock_guard<std::mutex> g(m);
+    std::lock_guard<std::mutex> g(hm);
     ++counts[req.substr(0, req.find(' '))];
     if (req.rfind("GETTAGLIST", 0) == 0) answer.back() = answer.back() == '0' ? '1' : '0';
   });
@@ -196,8 +183,7 @@ TEST_F(MvsvrTest, BadPageChecksumsFallBackToTheCacheFile) {
   EXPECT_EQ(module().DataValid.load(), 1);
   ASSERT_EQ(module().RecCount(), 2);
   EXPECT_EQ(module().Rec(1).name, "Old.B");
-  std::lock_guard<std::mutex> g(m);
-  EXPECT_EQ(counts["GETTAGLIST"], 5);  // one per attempt
+  EXPECT_EQ(Counted("GETTAGLIST"), 5);  // one per attempt
 }
 
 TEST_F(MvsvrTest, CacheFileIsReadWhenNoServerAnswersAndItsCountIsBounded) {
@@ -212,12 +198,11 @@ TEST_F(MvsvrTest, CacheFileIsReadWhenNoServerAnswersAndItsCountIsBounded) {
 }
 
 TEST_F(MvsvrTest, ReconnectFindsAGrownOrChangedList) {
-  std::atomic<bool> noValues{false};
   server.SetHook([&](const std::string& req, std::string& answer, bool&) {
-    if (noValues && (req.rfind("GETALL", 0) == 0 || req.rfind("GETCHG", 0) == 0)) answer = "400 No data";
+    if (flag && (req.rfind("GETALL", 0) == 0 || req.rfind("GETCHG", 0) == 0)) answer = "400 No data";
   });
   for (int grow = 1; grow >= 0; --grow) {
-    noValues = false;
+    flag = false;
     client.Start();
     ASSERT_TRUE(WaitFor([&] { return AllReceived(); }));
     {
@@ -227,7 +212,7 @@ TEST_F(MvsvrTest, ReconnectFindsAGrownOrChangedList) {
       else
         store.At(5).name = "M.Renamed";
     }
-    noValues = true;
+    flag = true;
     server.DropConnections();
     ASSERT_TRUE(WaitFor([&] { return module().DataValid.load() == 2; })) << grow;
     // The old values no longer belong to the server's tags.
@@ -243,19 +228,15 @@ TEST_F(MvsvrTest, ReconnectFindsAGrownOrChangedList) {
 }
 
 TEST_F(MvsvrTest, AServerThatClosesIsReconnected) {
-  std::atomic<int> greetings{0};
-  std::atomic<bool> cut{false};
   server.SetHook([&](const std::string& req, std::string&, bool& close) {
-    if (req.rfind("SETFILTER", 0) == 0) ++greetings;
-    if (cut && req.rfind("GETCHG", 0) == 0) {
-      cut = false;
-      close = true;
-    }
+    if (req.rfind("SETFILTER", 0) == 0) ++counter;
+    bool cut = true;
+    if (req.rfind("GETCHG", 0) == 0 && flag.compare_exchange_strong(cut, false)) close = true;
   });
   client.Start();
   ASSERT_TRUE(WaitFor([&] { return AllReceived(); }));
-  cut = true;
-  ASSERT_TRUE(WaitFor([&] { return greetings.load() >= 2 && holder().HostError.load() == 0; }));
+  flag = true;
+  ASSERT_TRUE(WaitFor([&] { return counter.load() >= 2 && holder().HostError.load() == 0; }));
   SetServed(7, 777);
   EXPECT_TRUE(WaitFor([&] { return Value(7) == 777; }));
   EXPECT_EQ(module().DataValid.load(), 0);

@@ -62,7 +62,7 @@ void TJtbustcpClient::StartRequest(uint8_t command) {
 }
 
 void TJtbustcpClient::ReadFull(uint8_t* p, size_t n) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeout);
+  auto deadline = Clock::now() + std::chrono::milliseconds(activeTimeout_);
   while (!tcp_->ReadExact(p, n, kReadSliceMs)) {
     if (tcp_->PeerClosed() || !tcp_->Connected()) throw LinkError("connection closed");
     if (stop_.load()) throw LinkError("stopped");
@@ -247,6 +247,7 @@ void TJtbustcpClient::SendWrites() {
 bool TJtbustcpClient::Connect() {
   Disconnect();
   stop_.store(false);
+  activeTimeout_ = timeout;
   tcp_ = std::make_unique<TcpClient>();
   try {
     if (!tcp_->Connect(host, port, timeout)) throw LinkError(tcp_->Error());

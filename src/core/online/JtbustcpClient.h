@@ -101,6 +101,7 @@ class TJtbustcpClient {
   std::atomic<bool> connected_{false};
   std::atomic<bool> listChanged_{false};
   std::atomic<bool> stop_{false};
+  int activeTimeout_ = 3000;  // `timeout` as Connect found it; the thread's copy
   std::mutex sleepMutex_;
   std::condition_variable sleepCv_;
   TTagTable tags_;

@@ -66,6 +66,7 @@ void TBaseModule::AddStatus(std::string name, const std::atomic<uint8_t>* v) {
 }
 
 void TBaseModule::Start() {
+  status_.clear();  // a second start does not publish everything twice
   errorCount.store(-1);
   netAddr.store(Addr);
   AddStatus("ErrorCount", &errorCount);

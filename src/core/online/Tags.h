@@ -5,11 +5,13 @@
 // and requests writes.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 
 #include "../model/DevComp.h"  // TagType, TagTypeName, TagTypeFromName, SameTagType
@@ -17,21 +19,43 @@
 namespace mv {
 
 // The lock behind write requests: one per client, shared by all its tags.
-// Re-entry by the owning thread succeeds.
+// Re-entry by the owning thread succeeds. Built on a plain mutex and a
+// condition variable, which the thread checkers follow (timed locks of the
+// C library are not seen by them).
 class TMutex {
  public:
   explicit TMutex(std::string name) : name_(std::move(name)) {}
   const std::string& Name() const { return name_; }
   // True only when ownership was obtained within the time.
-  bool Lock(int timeoutMs) { return m_.try_lock_for(std::chrono::milliseconds(timeoutMs)); }
+  bool Lock(int timeoutMs) {
+    std::unique_lock<std::mutex> lk(m_);
+    auto me = std::this_thread::get_id();
+    if (depth_ > 0 && owner_ == me) {
+      ++depth_;
+      return true;
+    }
+    if (!free_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] { return depth_ == 0; })) return false;
+    owner_ = me;
+    depth_ = 1;
+    return true;
+  }
+  // True when the calling thread held the lock.
   bool Unlock() {
-    m_.unlock();
+    std::lock_guard<std::mutex> g(m_);
+    if (depth_ == 0 || owner_ != std::this_thread::get_id()) return false;
+    if (--depth_ == 0) {
+      owner_ = {};
+      free_.notify_one();
+    }
     return true;
   }
 
  private:
   std::string name_;
-  std::recursive_timed_mutex m_;
+  std::mutex m_;
+  std::condition_variable free_;
+  std::thread::id owner_;
+  int depth_ = 0;
 };
 
 inline constexpr int kWriteLockTimeoutMs = 1000;
