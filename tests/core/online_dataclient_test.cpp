@@ -64,6 +64,8 @@ TEST(DataClients, MvsvrSettingsRoundTrip) {
   TDataClientMvsvrtcp a;
   a.Client().Holder().Host = "plc";
   a.Client().Holder().TimeReconnect = 7;
+  a.Client().Holder().Period = 250;
+  a.Client().Holder().EmmulateMode = 1;
   a.Client().Module().Addr = 0x1F;
   a.Client().Module().TagFilterStr = "AI#";
   IniFile ini;
@@ -74,8 +76,20 @@ TEST(DataClients, MvsvrSettingsRoundTrip) {
   b.LoadSettings(ini, "S");
   EXPECT_EQ(b.ServerHost(), "plc");
   EXPECT_EQ(b.Client().Holder().TimeReconnect, 7);
+  EXPECT_EQ(b.Client().Holder().Period.load(), 250);
+  EXPECT_EQ(b.Client().Holder().EmmulateMode, 1);
   EXPECT_EQ(b.Client().Module().Addr, 0x1F);
   EXPECT_EQ(b.TagFilter(), "AI#");
+
+  // As text, each class's keys under its own section.
+  IniFile text;
+  text.Parse(a.Client().Holder().SettingsText());
+  EXPECT_EQ(text.ReadString("TPortHolder", "Period"), "250");
+  EXPECT_EQ(text.ReadString("TTcpPortHolder", "Host"), "plc");
+  EXPECT_FALSE(text.HasKey("TPortHolder", "Host"));
+  text.Parse(a.Client().Module().SettingsText());
+  EXPECT_EQ(text.ReadString("TBaseModule", "Addr"), "1F");
+  EXPECT_EQ(text.ReadString("TTcpImportClientModule", "TagFilterStr"), "AI#");
 }
 
 TEST(DataClients, ComponentTagNames) {

@@ -310,13 +310,11 @@ void TTcpImportClientModule::Work() {
 }
 
 void TTcpImportClientModule::LoadOwn(const IniFile& ini, std::string_view section) {
-  TBaseModule::LoadOwn(ini, section);
   TagFilterStr = ini.ReadString(section, "TagFilterStr", "*");
   ReadOnly = ini.ReadBool(section, "ReadOnly", false);
 }
 
 void TTcpImportClientModule::SaveOwn(IniFile& ini, std::string_view section) const {
-  TBaseModule::SaveOwn(ini, section);
   ini.WriteString(section, "TagFilterStr", TagFilterStr);
   ini.WriteBool(section, "ReadOnly", ReadOnly);
 }

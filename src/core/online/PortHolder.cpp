@@ -119,7 +119,7 @@ void TBaseModule::Emulate() {
   RefreshStatus();
 }
 
-void TBaseModule::LoadOwn(const IniFile& ini, std::string_view section) {
+void TBaseModule::LoadBaseKeys(const IniFile& ini, std::string_view section) {
   Addr = HexToWord(ini.ReadString(section, "Addr", "00"));
   Name = ini.ReadString(section, "Name", "Module");
   Descr = ini.ReadString(section, "Descr", "");
@@ -128,7 +128,7 @@ void TBaseModule::LoadOwn(const IniFile& ini, std::string_view section) {
   Retr = ini.ReadInteger(section, "Retr", 5);
 }
 
-void TBaseModule::SaveOwn(IniFile& ini, std::string_view section) const {
+void TBaseModule::SaveBaseKeys(IniFile& ini, std::string_view section) const {
   ini.WriteString(section, "ClassName", ClassName());
   ini.WriteString(section, "Addr", Hex2(static_cast<unsigned>(Addr)));
   ini.WriteString(section, "Name", Name);
@@ -138,11 +138,19 @@ void TBaseModule::SaveOwn(IniFile& ini, std::string_view section) const {
   ini.WriteInteger(section, "Retr", Retr);
 }
 
-void TBaseModule::LoadSettings(const IniFile& ini, std::string_view section) { LoadOwn(ini, section); }
-void TBaseModule::SaveSettings(IniFile& ini, std::string_view section) const { SaveOwn(ini, section); }
+void TBaseModule::LoadSettings(const IniFile& ini, std::string_view section) {
+  LoadBaseKeys(ini, section);
+  LoadOwn(ini, section);
+}
+
+void TBaseModule::SaveSettings(IniFile& ini, std::string_view section) const {
+  SaveBaseKeys(ini, section);
+  SaveOwn(ini, section);
+}
 
 std::string TBaseModule::SettingsText() const {
   IniFile ini;
+  SaveBaseKeys(ini, "TBaseModule");
   SaveOwn(ini, SettingsSection());
   return ini.Text();
 }
@@ -150,6 +158,7 @@ std::string TBaseModule::SettingsText() const {
 void TBaseModule::SetSettingsText(std::string_view text) {
   IniFile ini;
   ini.Parse(text);
+  LoadBaseKeys(ini, "TBaseModule");
   LoadOwn(ini, SettingsSection());
 }
 
@@ -179,39 +188,41 @@ void TPortHolder::RemoveModule(TBaseModule* m) {
     }
 }
 
-void TPortHolder::LoadOwn(const IniFile& ini, std::string_view section) {
+void TPortHolder::LoadBaseKeys(const IniFile& ini, std::string_view section) {
   Enable = ini.ReadBool(section, "Enable", true);
   Period = ini.ReadInteger(section, "Period", 500);
   EmmulateMode = ini.ReadBool(section, "EmmulateMode", false);
 }
 
-void TPortHolder::SaveOwn(IniFile& ini, std::string_view section) const {
+void TPortHolder::SaveBaseKeys(IniFile& ini, std::string_view section) const {
   ini.WriteString(section, "ClassName", ClassName());
   ini.WriteBool(section, "Enable", Enable);
   ini.WriteInteger(section, "Period", Period.load());
   ini.WriteBool(section, "EmmulateMode", EmmulateMode);
 }
 
-void TPortHolder::LoadSettings(const IniFile& ini, std::string_view section) { LoadOwn(ini, section); }
-void TPortHolder::SaveSettings(IniFile& ini, std::string_view section) const { SaveOwn(ini, section); }
+void TPortHolder::LoadSettings(const IniFile& ini, std::string_view section) {
+  LoadBaseKeys(ini, section);
+  LoadOwn(ini, section);
+}
+
+void TPortHolder::SaveSettings(IniFile& ini, std::string_view section) const {
+  SaveBaseKeys(ini, section);
+  SaveOwn(ini, section);
+}
 
 std::string TPortHolder::SettingsText() const {
   IniFile ini;
-  SaveSettings(ini, "TPortHolder");
-  if (std::string_view(SettingsSection()) != "TPortHolder") {
-    // The derived keys go to the class's own section.
-    IniFile own;
-    SaveOwn(own, SettingsSection());
-    for (const auto& e : own.Sections()[0].entries) ini.WriteString(SettingsSection(), e.key, e.value);
-  }
+  SaveBaseKeys(ini, "TPortHolder");
+  SaveOwn(ini, SettingsSection());
   return ini.Text();
 }
 
 void TPortHolder::SetSettingsText(std::string_view text) {
   IniFile ini;
   ini.Parse(text);
-  TPortHolder::LoadOwn(ini, "TPortHolder");
-  if (std::string_view(SettingsSection()) != "TPortHolder") LoadOwn(ini, SettingsSection());
+  LoadBaseKeys(ini, "TPortHolder");
+  LoadOwn(ini, SettingsSection());
 }
 
 void TPortHolder::Halt() {

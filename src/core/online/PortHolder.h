@@ -76,8 +76,11 @@ class TBaseModule {
   // One emulation step: after four idle steps, pending writes become the
   // current values.
   virtual void Emulate();
-  virtual void LoadSettings(const IniFile& ini, std::string_view section);
-  virtual void SaveSettings(IniFile& ini, std::string_view section) const;
+  // The module's keys, then those of its class, in one section.
+  void LoadSettings(const IniFile& ini, std::string_view section);
+  void SaveSettings(IniFile& ini, std::string_view section) const;
+  // The same keys as INI text: the base keys under "TBaseModule", those of
+  // the class under its own section.
   std::string SettingsText() const;
   void SetSettingsText(std::string_view text);
   // Error counter to -1 and the base status records.
@@ -113,9 +116,9 @@ class TBaseModule {
 
  protected:
   friend class TPortHolder;
-  // Level-wise settings: each class reads and writes its own keys.
-  virtual void LoadOwn(const IniFile& ini, std::string_view section);
-  virtual void SaveOwn(IniFile& ini, std::string_view section) const;
+  // The keys a derived class adds (the base has the common ones).
+  virtual void LoadOwn(const IniFile&, std::string_view) {}
+  virtual void SaveOwn(IniFile&, std::string_view) const {}
   virtual const char* SettingsSection() const { return "TBaseModule"; }
   virtual const char* ClassName() const { return "TBaseModule"; }
   void SetRecCount(int n);
@@ -127,6 +130,10 @@ class TBaseModule {
   int recCount_ = 0;
   std::vector<std::unique_ptr<TModuleStatusRec>> status_;
   std::chrono::steady_clock::time_point lastRun_{};
+
+ private:
+  void LoadBaseKeys(const IniFile& ini, std::string_view section);
+  void SaveBaseKeys(IniFile& ini, std::string_view section) const;
 };
 
 // The polling thread of a holder: started by Run, asked to stop by Halt,
@@ -162,8 +169,11 @@ class TPortHolder {
   TBaseModule& Module(int i) const { return *modules_[static_cast<size_t>(i)]; }
 
   virtual std::string Description() const { return "Abstact Port Holder"; }
-  virtual void LoadSettings(const IniFile& ini, std::string_view section);
-  virtual void SaveSettings(IniFile& ini, std::string_view section) const;
+  // The holder's keys, then those of its class, in one section.
+  void LoadSettings(const IniFile& ini, std::string_view section);
+  void SaveSettings(IniFile& ini, std::string_view section) const;
+  // As INI text: the base keys under "TPortHolder", those of the class
+  // under its own section.
   std::string SettingsText() const;
   void SetSettingsText(std::string_view text);
   virtual bool Open() { return true; }
@@ -183,8 +193,9 @@ class TPortHolder {
   std::atomic<int> Period{500};
 
  protected:
-  virtual void LoadOwn(const IniFile& ini, std::string_view section);
-  virtual void SaveOwn(IniFile& ini, std::string_view section) const;
+  // The keys a derived class adds (the base has the common ones).
+  virtual void LoadOwn(const IniFile&, std::string_view) {}
+  virtual void SaveOwn(IniFile&, std::string_view) const {}
   virtual const char* SettingsSection() const { return "TPortHolder"; }
   virtual const char* ClassName() const { return "TPortHolder"; }
   // Sleeps until the time or until Halt.
@@ -197,6 +208,10 @@ class TPortHolder {
   std::unique_ptr<TWorkThread> thread_;
   std::mutex sleepMutex_;
   std::condition_variable sleepCv_;
+
+ private:
+  void LoadBaseKeys(const IniFile& ini, std::string_view section);
+  void SaveBaseKeys(IniFile& ini, std::string_view section) const;
 };
 
 class TTcpImportClientModule;
