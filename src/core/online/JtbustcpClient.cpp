@@ -61,8 +61,7 @@ void TJtbustcpClient::StartRequest(uint8_t command) {
   lastCommand_ = command;
 }
 
-void TJtbustcpClient::ReadFull(uint8_t* p, size_t n) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(activeTimeout_);
+void TJtbustcpClient::ReadFull(uint8_t* p, size_t n, Clock::time_point deadline) {
   while (!tcp_->ReadExact(p, n, kReadSliceMs)) {
     if (tcp_->PeerClosed() || !tcp_->Connected()) throw LinkError("connection closed");
     if (stop_.load()) throw LinkError("stopped");
@@ -79,12 +78,16 @@ void TJtbustcpClient::Exchange() {
   if (!tcp_->Write(out_.Data(), static_cast<size_t>(out_.WritePos))) throw LinkError("send failed");
   stats_.bytesOut += out_.WritePos;
   const uint8_t reply = static_cast<uint8_t>(lastCommand_ + 0x80);
+  // The answer must come within the time-out, however many other frames
+  // arrive before it.
+  auto deadline = Clock::now() + std::chrono::milliseconds(activeTimeout_);
   for (;;) {
+    if (stop_.load()) throw LinkError("stopped");
     uint8_t lenBytes[2];
-    ReadFull(lenBytes, 2);
+    ReadFull(lenBytes, 2, deadline);
     int len = lenBytes[0] << 8 | lenBytes[1];
     in_.PrepareInput(len);
-    if (len > 0) ReadFull(in_.Data(), static_cast<size_t>(len));
+    if (len > 0) ReadFull(in_.Data(), static_cast<size_t>(len), deadline);
     stats_.bytesIn += 2 + len;
     // Frames of other requests, other commands or with a bad CRC are
     // skipped; only a time-out ends the wait.

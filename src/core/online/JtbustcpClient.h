@@ -3,6 +3,7 @@
 // mirrors their values in a tag table that its polling thread refreshes every
 // period, and sends the writes the user requests.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -88,7 +89,8 @@ class TJtbustcpClient {
  private:
   void StartRequest(uint8_t command);
   void Exchange();
-  void ReadFull(uint8_t* p, size_t n);
+  using Clock = std::chrono::steady_clock;
+  void ReadFull(uint8_t* p, size_t n, Clock::time_point deadline);
   void LoadTagList();
   void ReadChanges();
   void SendWrites();

@@ -25,6 +25,8 @@ uint32_t NextWriteRequest() {
 }
 
 constexpr int kReadSliceMs = 50;
+// No answer of the protocol comes near this; a longer one is refused.
+constexpr size_t kMaxAnswer = 4u << 20;
 
 }  // namespace
 
@@ -372,8 +374,9 @@ std::string TTcpPortHolder::ReadOneLine() {
   auto deadline = Clock::now() + std::chrono::milliseconds(ReadTimeoutMs);
   std::string line;
   // Waits in slices so that Halt is not held up by a silent server.
-  while (!tcp_->ReadLine(line, kReadSliceMs)) {
+  while (!tcp_->ReadLine(line, kReadSliceMs, kMaxAnswer)) {
     if (tcp_->PeerClosed() || !tcp_->Connected()) throw std::runtime_error("connection closed");
+    if (tcp_->BytesWaiting() > kMaxAnswer) throw std::runtime_error("answer too long");
     if (halted_.load()) throw std::runtime_error("stopped");
     if (Clock::now() >= deadline) throw std::runtime_error("time-out");
   }
@@ -384,7 +387,10 @@ std::string TTcpPortHolder::ReadAnswer() {
   std::string answer = ReadOneLine();
   // Lines that are already waiting belong to the same answer.
   std::string more;
-  while (tcp_->BytesWaiting() > 0 && tcp_->ReadLine(more, ReadTimeoutMs)) answer += more;
+  while (tcp_->BytesWaiting() > 0 && tcp_->ReadLine(more, ReadTimeoutMs, kMaxAnswer)) {
+    answer += more;
+    if (answer.size() > kMaxAnswer) throw std::runtime_error("answer too long");
+  }
   return answer;
 }
 
