@@ -1,0 +1,37 @@
+#include "Crc.h"
+
+#include <array>
+
+namespace mv {
+namespace {
+
+template <typename T, T Poly>
+constexpr std::array<T, 256> ReflectedTable() {
+  std::array<T, 256> t{};
+  for (unsigned i = 0; i < 256; ++i) {
+    T r = static_cast<T>(i);
+    for (int k = 0; k < 8; ++k) r = (r & 1) ? static_cast<T>((r >> 1) ^ Poly) : static_cast<T>(r >> 1);
+    t[i] = r;
+  }
+  return t;
+}
+
+constexpr auto kCrc32Table = ReflectedTable<uint32_t, 0xEDB88320u>();
+constexpr auto kCrc16Table = ReflectedTable<uint16_t, 0xA001>();
+
+}  // namespace
+
+uint32_t Crc32(const void* data, size_t len, uint32_t crc) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  uint32_t r = ~crc;
+  for (size_t i = 0; i < len; ++i) r = kCrc32Table[(r ^ p[i]) & 0xFF] ^ (r >> 8);
+  return ~r;
+}
+
+uint16_t Crc16Modbus(const void* data, size_t len, uint16_t crc) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < len; ++i) crc = static_cast<uint16_t>(kCrc16Table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8));
+  return crc;
+}
+
+}  // namespace mv
