@@ -62,6 +62,11 @@ void PtyController::SetFaults(const Faults& f) {
   faults_ = f;
 }
 
+void PtyController::PutFile(const std::string& name, const std::string& data) {
+  std::lock_guard<std::mutex> l(m_);
+  disk_[name] = data;
+}
+
 std::map<std::string, std::string> PtyController::Disk() {
   std::lock_guard<std::mutex> l(m_);
   return disk_;
@@ -109,7 +114,9 @@ bool PtyController::PortOpen() const {
   return !(p.revents & POLLHUP);
 }
 
-int PtyController::LineSpeed() const {
+int PtyController::LineSpeed() const { return speed_; }
+
+int PtyController::ReadSpeed() const {
   termios t{};
   ::tcgetattr(master_, &t);
   switch (::cfgetospeed(&t)) {
@@ -166,6 +173,10 @@ void PtyController::Loop() {
     }
     pollfd p{master_, POLLIN, 0};
     int r = ::poll(&p, 1, 10);
+    // The line settings go back to their defaults when the loader closes the
+    // port, so the speed is the one seen while it was open: bytes read after
+    // a close were sent before it.
+    if (!(p.revents & POLLHUP)) speed_ = ReadSpeed();
     if (r <= 0) continue;
     if (!(p.revents & POLLIN)) {
       // Nobody has the port open.
@@ -194,9 +205,10 @@ void PtyController::Handle(uint8_t b) {
     case Mode::Image: ImageByte(b); return;
     case Mode::Console:
     case Mode::Runtime:
-      if (b == '\n') return;
+      // Frames of the runtime carry any byte but CR (stuffed away).
+      if (b == '\n' && mode_ == Mode::Console) return;
       if (b != '\r') {
-        if (line_.size() < 8192) line_ += static_cast<char>(b);
+        if (line_.size() < 65536) line_ += static_cast<char>(b);
         return;
       }
       {
@@ -330,6 +342,7 @@ void PtyController::ImageByte(uint8_t b) {
     return;
   }
   image_.append(blk, 2, n);
+  commands_.push_back("block " + std::to_string(n));
   Send("\xAA");
 }
 

@@ -53,10 +53,12 @@ class PtyController {
   std::vector<StoredValue> stored;
   std::map<uint16_t, std::string> operData;  // blocks with run-time data
   std::map<uint16_t, char> operStatus;       // "@" / "~" answers per block
-  int restartDelayMs = 50;                   // until "Platform detected:"
+  int restartDelayMs = 500;                  // until "Platform detected:"
   int suspendDelayMs = 300;                  // RESETSUSP until MODE says MODEPAUSE
 
   void SetFaults(const Faults& f);
+  // Files already on the disk before the load.
+  void PutFile(const std::string& name, const std::string& data);
   // Files on the controller's disk (MiniOS7 "load"), the ROM-DOS image, the
   // files of a hot load, the operational data written back, the commands.
   std::map<std::string, std::string> Disk();
@@ -86,6 +88,7 @@ class PtyController {
   void SendChecked(const std::string& text);  // text "=" CRC CR
   std::string Prompt() const;
   int LineSpeed() const;
+  int ReadSpeed() const;
   bool TakeFault(int Faults::*f);
 
   Os os_;
@@ -117,6 +120,7 @@ class PtyController {
   std::vector<std::string> commands_;
   uint64_t received_ = 0, afterEnd_ = 0;
   bool ended_ = false;
+  std::atomic<int> speed_{0};
 };
 
 class TcpController {

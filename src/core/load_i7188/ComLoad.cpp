@@ -78,7 +78,8 @@ bool Monitor(LoaderConsole& c, const ComLoadOptions& o) {
     c.Send("\r\r\r#PROGID\r");
     std::string got;
     answered = c.WaitFor(1000, kProgIdAnswer, got);
-    c.Append(Printable(got));
+    // What the program said goes below the memo's text.
+    if (!Printable(got).empty()) c.Log(Printable(got));
   }
   c.Close();
   c.Log(answered ? "Загрузка выполнена!" : " - ПРОГРАММА НЕ ЗАПУЩЕНА!!!");
