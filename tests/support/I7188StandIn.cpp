@@ -428,21 +428,26 @@ void PtyController::RuntimeLine(const std::string& line) {
     auto st = operStatus.find(addr);
     char status = st != operStatus.end() ? st->second : it != operData.end() ? '!' : '@';
     std::string data = status == '!' && it != operData.end() ? it->second : std::string();
+    // One fault per answer, so each shows.
+    const bool badCrc = TakeFault(&Faults::badCrcAnswers);
+    const bool wrongAddr = !badCrc && TakeFault(&Faults::wrongAddress);
     std::string a(1, status);
     PutLe16(a, static_cast<unsigned>(data.size() + 4));
-    PutLe16(a, TakeFault(&Faults::wrongAddress) ? addr + 1u : addr);
+    PutLe16(a, wrongAddr ? addr + 1u : addr);
     a += data;
-    Send(WithCrc(a, TakeFault(&Faults::badCrcAnswers)));
+    Send(WithCrc(a, badCrc));
   } else if (k == 'W') {
     std::string f = UnstuffBytes(line);
     unsigned len = GetLe16(f, 1);
     if (f.size() != len + 3 || len < 4 || Crc16Modbus(f.data(), f.size() - 2) != GetLe16(f, f.size() - 2)) return;
     uint16_t addr = static_cast<uint16_t>(GetLe16(f, 3));
     operWritten_[addr] = f.substr(5, len - 4);
+    const bool badCrc = TakeFault(&Faults::badCrcAnswers);
+    const bool wrongAddr = !badCrc && TakeFault(&Faults::wrongAddress);
     std::string a = "!";
     PutLe16(a, 4);
-    PutLe16(a, TakeFault(&Faults::wrongAddress) ? addr + 1u : addr);
-    Send(WithCrc(a, TakeFault(&Faults::badCrcAnswers)));
+    PutLe16(a, wrongAddr ? addr + 1u : addr);
+    Send(WithCrc(a, badCrc));
   }
 }
 

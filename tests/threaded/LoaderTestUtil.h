@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/OperationRunner.h"
+#include "platform/OperationSink.h"
 
 namespace mv::test {
 
@@ -18,6 +19,15 @@ void RunOff(Work work) {
   ASSERT_TRUE(runner.Start(work));
   runner.Join();
 }
+
+// Says OK or Yes to every question, and keeps them.
+class AgreeingSink : public RecordingSink {
+ public:
+  Answer Ask(const std::string& text, Buttons b) override {
+    RecordingSink::Ask(text, b);
+    return b == Buttons::YesNo || b == Buttons::YesCancel || b == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
+  }
+};
 
 // The lines appear in this order, each a whole line of the log.
 inline void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines) {
