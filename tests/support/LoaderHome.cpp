@@ -63,7 +63,7 @@ void LoaderHome::InstallBatches(int exitCode, bool makeZiv) const {
   for (const char* pl : {"i7188", "i7188xa", "i7188xa2", "i7188ex"}) Write(std::string("Progs/") + pl + "/go.bat", go, true);
   Write("Utils/Loader7188/romdisk.bat",
         "#!/bin/sh\necho \"$PWD $*\" >> Utils/Loader7188/romdisk.log\n"
-        "cat DiskPLC/device.ziv DiskPLC/ziv.exe DiskPLC/autoexec.bat > ROM-DISK.IMG\n",
+        "cat DiskPLC/device.ziv DiskPLC/ziv.exe DiskPLC/autoexec.bat > ROM-DISK.IMG 2>/dev/null\n",
         true);
 }
 
