@@ -66,7 +66,6 @@ class TLoaderA7188 : public TLoaderABase {
   bool Identify() override;
   bool PrepareLoadFiles() override;
 
- private:
   // Sends the image block by block; false after a block failed 11 times.
   bool SendImage(const std::string& image);
 };
