@@ -15,6 +15,7 @@ Prompts Prompts::Dialogs() {
       case Buttons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
       case Buttons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
       case Buttons::YesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+      case Buttons::YesCancel: buttons = QMessageBox::Yes | QMessageBox::Cancel; break;
     }
     auto r = QMessageBox::question(parent, caption, text, buttons);
     switch (r) {

@@ -35,6 +35,8 @@ class SchemaFile {
   bool SetMark(int32_t groupId, const std::string& alias);
   bool Remove(int32_t groupId);
   void MarkSaved() { dirty_ = false; }
+  // Puts back the unsaved state after a save under another name (a copy).
+  void SetDirty(bool on) { dirty_ = on; }
 
  private:
   struct Doc;

@@ -8,7 +8,7 @@
 
 namespace mv {
 
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, YesCancel };
 enum class Answer { Ok, Cancel, Yes, No };
 
 class OperationSink {
@@ -18,6 +18,9 @@ class OperationSink {
   // A progress line that takes the place of the last line logged (a build
   // showing the block it is at); sinks that cannot replace lines log it.
   virtual void LogReplaceLast(const std::string& line) { Log(line); }
+  // Text added to the end of the last log line (a controller's console
+  // output as it arrives). Sinks that cannot extend a line log it as a line.
+  virtual void Append(const std::string& text) { Log(text); }
   virtual void Progress(int /*percent*/) {}
   // A question; the operation waits for the answer.
   virtual Answer Ask(const std::string& text, Buttons buttons) = 0;
@@ -35,6 +38,10 @@ class RecordingSink : public OperationSink {
  public:
   explicit RecordingSink(Answer answer = Answer::Cancel) : answer_(answer) {}
   void Log(const std::string& line) override { lines += line + "\n"; }
+  void Append(const std::string& text) override {
+    if (lines.empty()) lines = "\n";
+    lines.insert(lines.size() - 1, text);
+  }
   void Progress(int percent) override { lastProgress = percent; }
   Answer Ask(const std::string& text, Buttons) override {
     questions += text + "\n";

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -70,6 +72,9 @@ int SerialPort::Open(const std::string& device) {
   fd_ = fd;
   device_ = device;
   written_ = 0;
+  // Unix98 pseudo-terminal slaves (majors 136-143) stand in for a line.
+  struct stat st {};
+  isPty_ = ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
   return 0;
 }
 
@@ -113,6 +118,11 @@ int SerialPort::SetReadTimeouts(int totalMs, int intervalMs) {
 
 int SerialPort::Flush(int which) {
   if (fd_ < 0) return -1;
+  // A pseudo-terminal has no transmit queue: what was written has reached
+  // the other side already, as bytes on a wire have, and must not be taken
+  // back from there.
+  if (isPty_ && which == 1) return 0;
+  if (isPty_) which = 0;
   int q = which == 0 ? TCIFLUSH : which == 1 ? TCOFLUSH : TCIOFLUSH;
   return ::tcflush(fd_, q) == 0 ? 0 : -1;
 }

@@ -31,7 +31,7 @@ class SerialPort {
 
   int Ioctl(int speedCode, int mode);
   int SetReadTimeouts(int totalMs, int intervalMs);
-  int Flush(int which);  // 0 input, 1 output, 2 both
+  int Flush(int which);  // 0 input, 1 output (none on a pseudo-terminal), 2 both
   int IQueue();          // bytes waiting, negative on error
   int GetCh();           // 0..255, or negative when nothing arrived in time
   int Read(uint8_t* buf, size_t len);
@@ -50,6 +50,7 @@ class SerialPort {
   int totalMs_ = 1000;
   int intervalMs_ = 0;
   uint64_t written_ = 0;
+  bool isPty_ = false;
 };
 
 // The device of a port as a person gives it: a number N is the device named

@@ -1,0 +1,361 @@
+// I-7188 commands: build-i7188, load, load-tcp, plc, save-values, oper-data.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <iostream>
+
+#include "CliCommon.h"
+#include "load_i7188/BuildFiles.h"
+#include "load_i7188/ComLoad.h"
+#include "load_i7188/LoaderB.h"
+#include "load_i7188/LoaderConsole.h"
+#include "load_i7188/SaveValues.h"
+#include "model/Project.h"
+#include "model/ProjectFile.h"
+#include "platform/Fs.h"
+#include "platform/OperationRunner.h"
+#include "text/Cp1251.h"
+#include "text/Str.h"
+
+namespace mv::cli {
+namespace {
+
+std::atomic<bool> gInterrupted{false};
+
+void OnInterrupt(int) {
+  gInterrupted.store(true);
+  // A second Ctrl+C ends the program at once.
+  ::signal(SIGINT, SIG_DFL);
+}
+
+// Prints the operation's log as the loader window's memo shows it: a line is
+// written when it starts, so text appended to it follows on the same line.
+class CliSink : public OperationSink {
+ public:
+  explicit CliSink(const Args& a) : yes_(a.Flag("--yes")), no_(a.Flag("--no")), tty_(::isatty(0) != 0) {}
+  ~CliSink() override { Finish(); }
+
+  void Log(const std::string& line) override {
+    if (open_) std::fputc('\n', stdout);
+    Write(line);
+    open_ = true;
+    std::fflush(stdout);
+  }
+  void Append(const std::string& text) override {
+    if (!open_) Log("");
+    Write(text);
+    std::fflush(stdout);
+  }
+  Answer Ask(const std::string& text, Buttons b) override {
+    Log(text);
+    Finish();
+    if (b == Buttons::Ok) return Answer::Ok;
+    const bool yesNo = b == Buttons::YesNo || b == Buttons::YesNoCancel || b == Buttons::YesCancel;
+    const Answer positive = yesNo ? Answer::Yes : Answer::Ok;
+    const Answer negative = b == Buttons::YesNo ? Answer::No : Answer::Cancel;
+    if (yes_) return positive;
+    if (no_ || !tty_) return negative;
+    std::fputs("[y/n] ", stdout);
+    std::fflush(stdout);
+    std::string reply;
+    if (!std::getline(std::cin, reply)) return negative;
+    reply = Trim(reply);
+    return !reply.empty() && (reply[0] == 'y' || reply[0] == 'Y') ? positive : negative;
+  }
+  bool Cancelled() const override { return OperationSink::Cancelled() || gInterrupted.load(); }
+  bool Interactive() const { return tty_; }
+
+  void Finish() {
+    if (open_) std::fputc('\n', stdout);
+    open_ = false;
+    std::fflush(stdout);
+  }
+
+ private:
+  static void Write(const std::string& text) {
+    std::string u = ReplaceAll(cp1251::toUtf8(text), "\r\n", "\n");
+    for (char& ch : u)
+      if (ch == '\r') ch = '\n';
+    std::fputs(u.c_str(), stdout);
+  }
+  bool yes_, no_, tty_;
+  bool open_ = false;
+};
+
+// Runs an operation on its own thread, as the windows do, and waits for it.
+template <typename Work>
+void RunOperation(Work work) {
+  gInterrupted.store(false);
+  auto old = ::signal(SIGINT, OnInterrupt);
+  OperationRunner runner;
+  runner.Start(work);
+  runner.Join();
+  ::signal(SIGINT, old);
+}
+
+bool OpenForLoad(TProject& p, const std::string& file) {
+  if (!FileExists(file)) {
+    Err("Ошибка открытия файла данных:\r\n" + FromArg(file));
+    return false;
+  }
+  FileResult r = OpenProject(p, file);
+  if (!r.ok) {
+    Err(r.message);
+    return false;
+  }
+  return true;
+}
+
+// The monitoring and the wait for a started program end after this long:
+// nobody presses "Прервать" in a script.
+int WaitLimitMs(const Args& a) {
+  auto s = ParseInt(a.Get("--wait", "120"));
+  return s && *s > 0 ? *s * 1000 : 120000;
+}
+
+// The choice dialog on a terminal; elsewhere the answer is cancel.
+LoadChoice AskChoice(CliSink& sink, bool hotAllowed) {
+  if (!sink.Interactive()) return LoadChoice::Cancel;
+  sink.Log("Выберите действие:");
+  sink.Log("  1 - Загрузка с остановом");
+  if (hotAllowed) sink.Log("  2 - Загрузка \"на ходу\"");
+  sink.Log("  0 - Отмена");
+  sink.Finish();
+  std::string reply;
+  std::getline(std::cin, reply);
+  reply = Trim(reply);
+  if (reply == "1") return LoadChoice::Stop;
+  if (reply == "2" && hotAllowed) return LoadChoice::Hot;
+  return LoadChoice::Cancel;
+}
+
+int BuildI7188(const Context& ctx, const Args& a) {
+  I7188Platform pl;
+  if (a.positional.size() != 1 || !PlatformFromFolder(a.Get("--platform"), pl)) return kUsage;
+  TProject p;
+  if (!OpenForLoad(p, a.positional[0])) return kUsage;
+  CliSink sink(a);
+  bool ok = false;
+  RunOperation([&] {
+    sink.Log("Подготовка данных к загрузке...");
+    ok = PrepareLoadFiles(ctx.home, p, pl, sink);
+    sink.Log(ok ? " - ок" : "Ошибка создания управляющей программы ПЛК!");
+  });
+  return ok ? kOk : kFailed;
+}
+
+int Load(const Context& ctx, const Args& a) {
+  if (a.positional.size() != 1 || !a.Has("--port") || !a.Has("--loader")) return kUsage;
+  const std::string mode = a.Get("--mode");
+  if (!mode.empty() && mode != "stop" && mode != "hot") return kUsage;
+  TProject p;
+  if (!OpenForLoad(p, a.positional[0])) return kUsage;
+  CliSink sink(a);
+  LoaderConsole console(ctx.home, p, sink);
+  console.SetPort(a.Get("--port"));
+  auto loader = LoaderByArgument(console, a.Get("--loader"));
+  if (!loader) {
+    Err("Загрузчик для платформы \"" + FromArg(a.Get("--loader")) + "\" не найден!");
+    return kUsage;
+  }
+  ComLoadOptions opt;
+  opt.monitorLimitMs = WaitLimitMs(a);
+  opt.choose = [&](bool hotAllowed) {
+    if (mode == "stop") return LoadChoice::Stop;
+    if (mode == "hot") return hotAllowed ? LoadChoice::Hot : LoadChoice::Cancel;
+    return AskChoice(sink, hotAllowed);
+  };
+  ComLoadResult r = ComLoadResult::Failed;
+  RunOperation([&] { r = RunComLoad(*loader, opt); });
+  return r == ComLoadResult::Loaded ? kOk : kFailed;
+}
+
+int LoadTcp(const Context& ctx, const Args& a) {
+  if (a.positional.size() != 1) return kUsage;
+  TProject p;
+  if (!OpenForLoad(p, a.positional[0])) return kUsage;
+  if (a.Has("--host")) p.Settings.IpAddr = a.Get("--host");
+  if (a.Has("--port")) {
+    auto port = ParseInt(a.Get("--port"));
+    if (!port || *port <= 0 || *port > 65535) return kUsage;
+    p.Settings.IpPort = *port;
+  }
+  CliSink sink(a);
+  TLoaderBTcp7188ex loader(ctx.home, p, sink);
+  TcpLoadOptions opt;
+  opt.waitLimitMs = WaitLimitMs(a);
+  const std::string mode = a.Get("--mode");
+  if (!mode.empty() && mode != "stop") return kUsage;
+  // Without --mode the choice dialog is one more question for --yes / --no.
+  opt.chooseLoad = [&] {
+    if (mode == "stop" || a.Flag("--yes")) return true;
+    if (a.Flag("--no")) return false;
+    return AskChoice(sink, false) == LoadChoice::Stop;
+  };
+  TcpLoadResult r = TcpLoadResult::Failed;
+  RunOperation([&] { r = RunTcpLoad(loader, opt); });
+  return r == TcpLoadResult::Loaded ? kOk : kFailed;
+}
+
+int Plc(const Context& ctx, const Args& a) {
+  if (a.positional.size() != 2) return kUsage;
+  const std::string& what = a.positional[0];
+  if (what != "start" && what != "stop" && what != "identify") return kUsage;
+  TProject p;
+  if (!OpenForLoad(p, a.positional[1])) return kUsage;
+  CliSink sink(a);
+  bool ok = false;
+  if (a.Flag("--tcp")) {
+    TLoaderBTcp7188ex loader(ctx.home, p, sink);
+    RunOperation([&] {
+      if (what == "start") {
+        loader.StartPLC();
+        ok = true;
+      } else if (what == "stop") {
+        ok = loader.StopPLC();
+      } else {
+        ok = loader.FindModule() != 0;
+      }
+    });
+    return ok ? kOk : kFailed;
+  }
+  if (!a.Has("--port") || (what != "identify" && !a.Has("--loader"))) return kUsage;
+  LoaderConsole console(ctx.home, p, sink);
+  console.SetPort(a.Get("--port"));
+  if (what == "identify") {
+    auto loaders = MakeComLoaders(console);
+    std::vector<TLoaderABase*> list;
+    for (auto& l : loaders) list.push_back(l.get());
+    RunOperation([&] { ok = IdentifyPlatform(console, list) != nullptr; });
+    return ok ? kOk : kFailed;
+  }
+  auto loader = LoaderByArgument(console, a.Get("--loader"));
+  if (!loader) return kUsage;
+  const bool start = what == "start";
+  if (sink.Ask(start ? "Выполнить старт ПЛК?" : "Выполнить стоп ПЛК?", Buttons::OkCancel) != Answer::Ok) return kFailed;
+  RunOperation([&] {
+    if (start) {
+      loader->StartPLC();
+      ok = true;
+    } else {
+      ok = loader->StopPLC();
+    }
+  });
+  return ok ? kOk : kFailed;
+}
+
+int SaveValues(const Context& ctx, const Args& a) {
+  if (a.positional.empty()) return kUsage;
+  const std::string& what = a.positional[0];
+  if (what == "get") {
+    if (a.positional.size() != 2 || !a.Has("--out") || (a.Has("--port") == a.Flag("--tcp"))) return kUsage;
+    TProject p;
+    if (!OpenForLoad(p, a.positional[1])) return kUsage;
+    CliSink sink(a);
+    const std::string out = a.Get("--out");
+    bool ok = false;
+    if (a.Flag("--tcp")) {
+      TLoaderBTcp7188ex loader(ctx.home, p, sink);
+      RunOperation([&] { ok = loader.GetSaveValues(out); });
+    } else {
+      LoaderConsole console(ctx.home, p, sink);
+      console.SetPort(a.Get("--port"));
+      RunOperation([&] { ok = GetSaveValuesSerial(console, out) == 0; });
+    }
+    return ok ? kOk : kFailed;
+  }
+  if (what == "apply") {
+    if (a.positional.size() != 3) return kUsage;
+    const std::string file = a.positional[1];
+    TProject p;
+    if (!OpenForLoad(p, file)) return kUsage;
+    CliSink sink(a);
+    int r = 1;
+    RunOperation([&] {
+      // The COM window keeps a log file of the changes; the TCP window does not.
+      r = p.Settings.PlatformId == 0 ? LoadSaveValuesSerial(p, ctx.home, a.positional[2], sink)
+                                     : ApplySaveTable(p, ctx.home, a.positional[2], std::string(), sink);
+    });
+    sink.Finish();
+    if (r == 1) return kUsage;
+    if (r != 0) return kFailed;
+    FileResult saved = SaveProject(p, file);
+    if (!saved.ok) {
+      Err(saved.message);
+      return kFailed;
+    }
+    return kOk;
+  }
+  return kUsage;
+}
+
+// Operational data live only while the program runs; the command line keeps
+// them between a read and a write in a dump file: Hex4(address) "=" hex bytes.
+std::string OperDump(const TProject& p) {
+  std::string out;
+  for (const auto& d : p.Devices) {
+    if (!d || !d->OperDataValid) continue;
+    out += Hex4(d->Addr) + "=";
+    for (char ch : d->OperData) out += Hex2(static_cast<uint8_t>(ch));
+    out += kCrLf;
+  }
+  return out;
+}
+
+bool ReadOperDump(TProject& p, const std::string& text) {
+  for (std::string_view line : SplitLines(text)) {
+    if (IsBlank(line)) continue;
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos || eq == 0) return false;
+    TBaseDevice* d = p.Dev(HexToWord(line.substr(0, eq)));
+    std::string_view hex = TrimView(line.substr(eq + 1));
+    if (!d || hex.size() % 2 != 0) return false;
+    d->OperData.clear();
+    for (size_t k = 0; k < hex.size(); k += 2) d->OperData += static_cast<char>(HexToWord(hex.substr(k, 2)));
+    d->OperDataValid = true;
+  }
+  return true;
+}
+
+int OperData(const Context& ctx, const Args& a) {
+  if (a.positional.size() != 2 || !a.Has("--port")) return kUsage;
+  const std::string& what = a.positional[0];
+  if (what != "read" && what != "write") return kUsage;
+  TProject p;
+  if (!OpenForLoad(p, a.positional[1])) return kUsage;
+  CliSink sink(a);
+  LoaderConsole console(ctx.home, p, sink);
+  console.SetPort(a.Get("--port"));
+  if (what == "write" && a.Has("--in")) {
+    std::string text;
+    if (!ReadWholeFile(a.Get("--in"), text) || !ReadOperDump(p, text)) {
+      Err("Ошибка открытия файла!");
+      return kUsage;
+    }
+    console.operDataRead = true;
+  }
+  bool ok = false;
+  RunOperation([&] { ok = what == "read" ? ReadOperData(console) : WriteOperData(console); });
+  sink.Finish();
+  if (ok && what == "read" && a.Has("--out") && !WriteFileAtomic(a.Get("--out"), OperDump(p))) {
+    Err("Ошибка записи в файл данных:\r\n" + FromArg(a.Get("--out")));
+    return kFailed;
+  }
+  return ok ? kOk : kFailed;
+}
+
+const Registrar kRegistrar{
+    {"build-i7188", BuildI7188, "FILE --platform i7188|i7188xa|i7188xa2|i7188ex", {"--platform"}},
+    {"load", Load, "FILE --loader LOAD_I7188|LOAD_I7188XA|LOAD_I7188XA2 --port PORT [--mode stop|hot] [--wait S]",
+     {"--loader", "--port", "--mode", "--wait"}},
+    {"load-tcp", LoadTcp, "FILE [--host H] [--port P] [--mode stop] [--wait S]", {"--host", "--port", "--mode", "--wait"}},
+    {"plc", Plc, "start|stop|identify FILE --loader L --port PORT (or --tcp)", {"--loader", "--port"}},
+    {"save-values", SaveValues, "get FILE (--port PORT | --tcp) --out TABLE.stb | apply FILE TABLE.stb",
+     {"--port", "--out"}},
+    {"oper-data", OperData, "read|write FILE --port PORT [--out DUMP | --in DUMP]", {"--port", "--out", "--in"}},
+};
+
+}  // namespace
+}  // namespace mv::cli

@@ -1,0 +1,340 @@
+#include "SaveValues.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "../model/Project.h"
+#include "../platform/Fs.h"
+#include "../platform/OperationSink.h"
+#include "../text/Crc.h"
+#include "../text/Str.h"
+#include "LoaderConsole.h"
+
+namespace mv {
+namespace {
+
+const char kRule[] = "====================================";
+
+std::string TimeSuffix() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "_%04d-%02d-%02d_%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                tm.tm_min);
+  return buf;
+}
+
+// The log file of the COM window gets its lines one at a time.
+void AppendLogLine(const std::string& home, const std::string& file, const std::string& line) {
+  MakeDirs(FindNoCase(home, "Temp"));
+  if (std::FILE* f = std::fopen(file.c_str(), "ab")) {
+    std::fputs((line + kCrLf).c_str(), f);
+    std::fclose(f);
+  }
+}
+
+void BackupValues(TProject& p) {
+  for (auto& d : p.Devices)
+    if (d)
+      for (auto& c : d->Comps) c.SetValueBackup(c.Value);
+}
+
+void RestoreValues(TProject& p) {
+  for (auto& d : p.Devices)
+    if (d)
+      for (auto& c : d->Comps) c.Value = c.ValueBackup();
+}
+
+// One operational-data answer: status, length L (low first), then L bytes:
+// address (low first), data, CRC-16/MODBUS of all before it (low first).
+bool ReadOperAnswer(LoaderConsole& c, char& status, unsigned& addr, std::string& data) {
+  std::string head;
+  if (!c.ReadAnswer(3, head)) return false;
+  const unsigned len = GetLe16(head, 1);
+  std::string body;
+  if (len > 0 && !c.ReadAnswer(len, body)) return false;
+  if (len < 4) return false;
+  if (Crc16Modbus(head + body.substr(0, len - 2)) != GetLe16(body, len - 2)) return false;
+  status = head[0];
+  addr = GetLe16(body, 0);
+  data = body.substr(2, len - 4);
+  return true;
+}
+
+// One block's request (read or write) with its retries; the messages of the
+// failed tries are logged.
+template <typename Send>
+bool OperExchange(LoaderConsole& c, unsigned i, Send send, bool reading, TBaseDevice& dev) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    send();
+    char status = 0;
+    unsigned addr = 0;
+    std::string data;
+    if (!ReadOperAnswer(c, status, addr, data)) {
+      c.Log("- неправильный ответ!");
+    } else if (addr != i) {
+      c.Log("- неправильный адрес: " + Hex4(i) + "!=" + Hex4(addr));
+    } else if (status == '!') {
+      if (reading) {
+        dev.OperData = data;
+        dev.OperDataValid = true;
+      }
+      return true;
+    } else if (reading && (status == '@' || status == '~')) {
+      return true;  // the block keeps no data
+    } else {
+      c.Log(std::string("- ошибка запроса данных: ") + status + Hex4(i));
+    }
+    c.Purge();
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string SaveTableLineText(const SaveTableLine& l) {
+  return l.type + ";" + Hex4(l.addr) + ";" + Hex2(l.num) + ";" + Hex4(l.value);
+}
+
+SaveTableLine ParseSaveTableLine(std::string_view line) {
+  auto f = SplitAll(line, ';');
+  auto field = [&](size_t k) { return k < f.size() ? f[k] : std::string_view(); };
+  SaveTableLine l;
+  l.type = std::string(field(0));
+  l.addr = HexToWord(field(1));
+  l.num = static_cast<uint8_t>(HexToWord(field(2)));
+  l.value = HexToWord(field(3));
+  return l;
+}
+
+std::string TempFileForProject(const std::string& home, const TProject& p, const std::string& ext) {
+  std::string temp = FindNoCase(home, "Temp");
+  MakeDirs(temp);
+  return PathJoin(temp, StemName(p.FileName) + TimeSuffix() + ext);
+}
+
+bool SaveValueCommand(LoaderConsole& c, char letter, unsigned key, SaveAnswer& answer) {
+  const std::string command = std::string(1, letter) + Hex4(key);
+  for (int attempt = 1; attempt <= 20; ++attempt) {
+    c.Send(command + "\r");
+    std::string got;
+    if (c.WaitFor(1000, "\r", got)) {
+      std::string_view line(got.data(), got.size() - 1);
+      size_t eq = line.rfind('=');
+      if (eq != std::string_view::npos && eq >= 1 &&
+          Crc16Modbus(line.substr(0, eq + 1)) == HexToWord(line.substr(eq + 1))) {
+        answer.status = line[0];
+        std::string body(line.substr(1, eq - 1));
+        bool keyOk = true;
+        if (answer.status == '!') {
+          size_t sc = body.find(';');
+          keyOk = HexToWord(std::string_view(body).substr(0, sc)) == (key & 0xFFFF);
+          body = sc == std::string::npos ? std::string() : body.substr(sc + 1);
+        } else if (answer.status != '#') {
+          keyOk = HexToWord(body) == (key & 0xFFFF);
+        }
+        if (keyOk) {
+          answer.body = std::move(body);
+          return true;
+        }
+      }
+    }
+    c.Log("rpt " + DecStr(attempt) + ": " + command);
+    c.Purge();
+  }
+  return false;
+}
+
+int GetSaveValuesSerial(LoaderConsole& c, const std::string& file) {
+  const bool opened = !c.IsOpen();
+  if (opened && !c.Open(ProjectSpeedCode(c.Project()))) return 1;
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  if (!f) {
+    c.Log("Не могу создать файл: " + file);
+    if (opened) c.Close();
+    return 1;
+  }
+  c.Log("Получение сохраняемых значений в файл: ");
+  c.Log("    " + file);
+  c.Purge();
+  SaveAnswer a;
+  const unsigned count = SaveValueCommand(c, 'L', 0, a) ? HexToWord(a.body) : 0;
+  int result = 0;
+  std::string name;
+  long prevAddr = -1;
+  bool writeOk = true;
+  for (unsigned i = 0;; ++i) {
+    // The keys are 16 bits: a controller that never ends the table is wrong.
+    if (i > 0xFFFF || !SaveValueCommand(c, 'S', i, a)) {
+      c.Log("Прервано - неправильный ответ!");
+      result = 2;
+      break;
+    }
+    if (a.status == '$') break;
+    if (a.status == '!') {
+      SaveTableLine l = ParseSaveTableLine(";" + a.body);
+      if (l.addr != prevAddr) {
+        SaveAnswer n;
+        if (SaveValueCommand(c, 'N', l.addr, n) && n.status == '!') name = n.body;
+        prevAddr = l.addr;
+      }
+      l.type = name;
+      writeOk = std::fputs((SaveTableLineText(l) + kCrLf).c_str(), f) >= 0 && writeOk;
+    }
+    if (i < count) c.Progress(static_cast<int>(uint64_t(i) * 100 / count));
+  }
+  if (std::fclose(f) != 0) writeOk = false;
+  if (!writeOk && result == 0) {
+    c.Log("Ошибка записи в файл данных:\r\n" + file);
+    result = 1;
+  }
+  if (result == 0) c.Log(" - Сохраняемые значения получены.");
+  if (opened) c.Close();
+  c.Progress(0);
+  c.Log("");
+  return result;
+}
+
+int ApplySaveTable(TProject& p, const std::string& home, const std::string& table, const std::string& logFile,
+                   OperationSink& sink, ApplyCounts* out) {
+  const bool serial = !logFile.empty();
+  sink.Log("Загрузка сохраняемых значений из файла: ");
+  sink.Log("    " + table);
+  BackupValues(p);
+  ApplyCounts n;
+  std::string text;
+  if (!ReadWholeFile(table, text)) {
+    sink.Log("Ошибка открытия файла!");
+    sink.Log("");
+    return 1;
+  }
+  for (std::string_view raw : SplitLines(text)) {
+    if (raw.empty()) continue;
+    ++n.total;
+    SaveTableLine l = ParseSaveTableLine(raw);
+    TBaseDevice* d = p.Dev(l.addr);
+    if (!d || d->DevType != l.type) continue;
+    int o = d->FindOutput(l.num);
+    if (o < 0 || d->Comps[o].TagSaveable == 0) continue;
+    TDevComp& comp = d->Comps[o];
+    const int64_t old = ParseInt(comp.Value).value_or(0);
+    if (l.value != old) {
+      ++n.changed;
+      if (l.value == 0) ++n.zeroed;
+      if (serial)
+        AppendLogLine(home, logFile,
+                      std::string(l.value == 0 ? "Обнулено:   " : "Изменено:   ") + "\"" + d->DevType + "." + d->Name +
+                          "\"  (" + comp.OpcTagName() + ")    " + comp.Value + " -> " + DecStr(l.value));
+    }
+    comp.Value = DecStr(l.value);
+    ++n.accepted;
+  }
+  if (out) *out = n;
+  const std::string counts[] = {"  всего    - " + DecStr(n.total), "  принято  - " + DecStr(n.accepted),
+                                "  изменено - " + DecStr(n.changed), "  обнулено - " + DecStr(n.zeroed)};
+  sink.Log(serial ? " - Сохраняемые значения загружены в файл: " + logFile : " - Сохраняемые значения загружены:");
+  sink.Log(kRule);
+  for (const auto& l : counts) sink.Log(l);
+  sink.Log(kRule);
+  if (serial) {
+    AppendLogLine(home, logFile, "");
+    AppendLogLine(home, logFile, "");
+    AppendLogLine(home, logFile, kRule);
+    for (const auto& l : counts) AppendLogLine(home, logFile, l);
+    AppendLogLine(home, logFile, kRule);
+  }
+  bool go = true;
+  if (n.accepted == 0)
+    go = sink.Ask("Не принято ни одного сохраняемого значения! Вы уверены, что хотите продолжить?",
+                  Buttons::OkCancel) == Answer::Ok;
+  if (go && n.zeroed > 0 && n.zeroed == n.accepted)
+    go = sink.Ask("Все принятые сохраняемые значения обнулены! Вы уверены, что хотите продолжить?",
+                  Buttons::OkCancel) == Answer::Ok;
+  if (go && n.changed > n.accepted / 2)
+    go = sink.Ask("Большая часть сохраняемых значений подверглась изменению! Вы уверены, что хотите продолжить?",
+                  Buttons::OkCancel) == Answer::Ok;
+  int result = 0;
+  if (!go) {
+    RestoreValues(p);
+    sink.Log("Загрузка сохраняемых значений отменена.");
+    result = 2;
+  } else if (n.accepted > 0) {
+    p.Modified = true;
+  }
+  sink.Log("");
+  return result;
+}
+
+int LoadSaveValuesSerial(TProject& p, const std::string& home, const std::string& table, OperationSink& sink) {
+  return ApplySaveTable(p, home, table, TempFileForProject(home, p, ".log"), sink);
+}
+
+std::string OperDataFrame(unsigned addr, std::string_view data) {
+  std::string f = "W";
+  PutLe16(f, static_cast<unsigned>(2 + data.size() + 2));
+  PutLe16(f, addr);
+  f.append(data);
+  PutLe16(f, Crc16Modbus(f));
+  return f;
+}
+
+bool ReadOperData(LoaderConsole& c) {
+  TProject& p = c.Project();
+  c.Log("Чтение оперативных данных из ПЛК...");
+  const bool opened = !c.IsOpen();
+  if (opened) c.Open(ProjectSpeedCode(p));
+  const size_t count = p.DeviceCount();
+  bool all = true;
+  for (size_t i = 0; i < count && all; ++i) {
+    c.Progress(static_cast<int>(i * 100 / count));
+    TBaseDevice* d = p.Dev(static_cast<unsigned>(i));
+    if (!d) continue;
+    d->OperDataValid = false;
+    const auto idx = static_cast<unsigned>(i);
+    all = OperExchange(c, idx, [&] { c.Send("R" + Hex4(idx) + "\r"); }, true, *d);
+  }
+  if (all) {
+    c.Log(" - ок");
+    c.operDataRead = true;
+  } else {
+    c.Log(" - Чтение оперативных данных из ПЛК не выполнено!");
+  }
+  if (opened) c.Close();
+  c.Progress(0);
+  return all;
+}
+
+bool WriteOperData(LoaderConsole& c) {
+  if (!c.operDataRead) {
+    c.Log("Не выполнено чтение оперативных данных из ПЛК!");
+    return false;
+  }
+  TProject& p = c.Project();
+  c.Log("Запись оперативных данных в ПЛК...");
+  const bool opened = !c.IsOpen();
+  if (opened) c.Open(ProjectSpeedCode(p));
+  const size_t count = p.DeviceCount();
+  bool all = true;
+  for (size_t i = 0; i < count && all; ++i) {
+    c.Progress(static_cast<int>(i * 100 / count));
+    TBaseDevice* d = p.Dev(static_cast<unsigned>(i));
+    if (!d || !d->OperDataValid) continue;
+    const auto idx = static_cast<unsigned>(i);
+    const std::string wire = StuffBytes(OperDataFrame(idx, d->OperData)) + "\r";
+    all = OperExchange(c, idx, [&] { c.Send(wire); }, false, *d);
+    if (all) d->OperDataValid = false;
+  }
+  if (all) {
+    c.Log(" - ок");
+    c.operDataRead = false;
+  } else {
+    c.Log(" - Запись оперативных данных в ПЛК не выполнена!");
+  }
+  if (opened) c.Close();
+  c.Progress(0);
+  return all;
+}
+
+}  // namespace mv
