@@ -11,7 +11,7 @@
 #include "vx30/TexasBsl.h"
 #include "vx30/TexasProject.h"
 #include "vx30/VxBuild.h"
-#include "vx30/VxRunner.h"
+#include "platform/OperationRunner.h"
 
 namespace mv {
 namespace {
@@ -228,9 +228,11 @@ TEST(Vx30Bsl, AbortDuringTheWrite) {
   opt.imageFile = image;
   opt.port = bsl.device();
   opt.resetPauseMs = 0;
-  VxRunner runner;
-  ASSERT_TRUE(runner.Start([&] { return RunBslWrite(opt, sink); }));
-  EXPECT_EQ(runner.Join(), 1);
+  int rc = -1;
+  OperationRunner runner;
+  ASSERT_TRUE(runner.Start([&] { rc = RunBslWrite(opt, sink); }));
+  runner.Join();
+  EXPECT_EQ(rc, 1);
   bsl.Stop();
   auto steps = sink.steps();
   EXPECT_EQ(steps.front(), "Название: Линия");

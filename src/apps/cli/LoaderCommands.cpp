@@ -1,12 +1,10 @@
 // I-7188 commands: build-i7188, load, load-tcp, plc, save-values, oper-data.
-#include <signal.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <iostream>
 
 #include "CliCommon.h"
+#include "CliSink.h"
 #include "load_i7188/BuildFiles.h"
 #include "load_i7188/ComLoad.h"
 #include "load_i7188/LoaderB.h"
@@ -15,85 +13,11 @@
 #include "model/Project.h"
 #include "model/ProjectFile.h"
 #include "platform/Fs.h"
-#include "platform/OperationRunner.h"
 #include "text/Cp1251.h"
 #include "text/Str.h"
 
 namespace mv::cli {
 namespace {
-
-std::atomic<bool> gInterrupted{false};
-
-void OnInterrupt(int) {
-  gInterrupted.store(true);
-  // A second Ctrl+C ends the program at once.
-  ::signal(SIGINT, SIG_DFL);
-}
-
-// Prints the operation's log as the loader window's memo shows it: a line is
-// written when it starts, so text appended to it follows on the same line.
-class CliSink : public OperationSink {
- public:
-  explicit CliSink(const Args& a) : yes_(a.Flag("--yes")), no_(a.Flag("--no")), tty_(::isatty(0) != 0) {}
-  ~CliSink() override { Finish(); }
-
-  void Log(const std::string& line) override {
-    if (open_) std::fputc('\n', stdout);
-    Write(line);
-    open_ = true;
-    std::fflush(stdout);
-  }
-  void Append(const std::string& text) override {
-    if (!open_) Log("");
-    Write(text);
-    std::fflush(stdout);
-  }
-  Answer Ask(const std::string& text, Buttons b) override {
-    Log(text);
-    Finish();
-    if (b == Buttons::Ok) return Answer::Ok;
-    const bool yesNo = b == Buttons::YesNo || b == Buttons::YesNoCancel || b == Buttons::YesCancel;
-    const Answer positive = yesNo ? Answer::Yes : Answer::Ok;
-    const Answer negative = b == Buttons::YesNo ? Answer::No : Answer::Cancel;
-    if (yes_) return positive;
-    if (no_ || !tty_) return negative;
-    std::fputs("[y/n] ", stdout);
-    std::fflush(stdout);
-    std::string reply;
-    if (!std::getline(std::cin, reply)) return negative;
-    reply = Trim(reply);
-    return !reply.empty() && (reply[0] == 'y' || reply[0] == 'Y') ? positive : negative;
-  }
-  bool Cancelled() const override { return OperationSink::Cancelled() || gInterrupted.load(); }
-  bool Interactive() const { return tty_; }
-
-  void Finish() {
-    if (open_) std::fputc('\n', stdout);
-    open_ = false;
-    std::fflush(stdout);
-  }
-
- private:
-  static void Write(const std::string& text) {
-    std::string u = ReplaceAll(cp1251::toUtf8(text), "\r\n", "\n");
-    for (char& ch : u)
-      if (ch == '\r') ch = '\n';
-    std::fputs(u.c_str(), stdout);
-  }
-  bool yes_, no_, tty_;
-  bool open_ = false;
-};
-
-// Runs an operation on its own thread, as the windows do, and waits for it.
-template <typename Work>
-void RunOperation(Work work) {
-  gInterrupted.store(false);
-  auto old = ::signal(SIGINT, OnInterrupt);
-  OperationRunner runner;
-  runner.Start(work);
-  runner.Join();
-  ::signal(SIGINT, old);
-}
 
 bool OpenForLoad(TProject& p, const std::string& file) {
   if (!FileExists(file)) {
@@ -138,7 +62,7 @@ int BuildI7188(const Context& ctx, const Args& a) {
   if (!OpenForLoad(p, a.positional[0])) return kUsage;
   CliSink sink(a);
   bool ok = false;
-  RunOperation([&] {
+  RunOperation(sink, [&] {
     sink.Log("Подготовка данных к загрузке...");
     ok = PrepareLoadFiles(ctx.home, p, pl, sink);
     sink.Log(ok ? " - ок" : "Ошибка создания управляющей программы ПЛК!");
@@ -168,7 +92,7 @@ int Load(const Context& ctx, const Args& a) {
     return AskChoice(sink, hotAllowed);
   };
   ComLoadResult r = ComLoadResult::Failed;
-  RunOperation([&] { r = RunComLoad(*loader, opt); });
+  RunOperation(sink, [&] { r = RunComLoad(*loader, opt); });
   return r == ComLoadResult::Loaded ? kOk : kFailed;
 }
 
@@ -195,7 +119,7 @@ int LoadTcp(const Context& ctx, const Args& a) {
     return AskChoice(sink, false) == LoadChoice::Stop;
   };
   TcpLoadResult r = TcpLoadResult::Failed;
-  RunOperation([&] { r = RunTcpLoad(loader, opt); });
+  RunOperation(sink, [&] { r = RunTcpLoad(loader, opt); });
   return r == TcpLoadResult::Loaded ? kOk : kFailed;
 }
 
@@ -209,7 +133,7 @@ int Plc(const Context& ctx, const Args& a) {
   bool ok = false;
   if (a.Flag("--tcp")) {
     TLoaderBTcp7188ex loader(ctx.home, p, sink);
-    RunOperation([&] {
+    RunOperation(sink, [&] {
       if (what == "start") {
         loader.StartPLC();
         ok = true;
@@ -228,14 +152,14 @@ int Plc(const Context& ctx, const Args& a) {
     auto loaders = MakeComLoaders(console);
     std::vector<TLoaderABase*> list;
     for (auto& l : loaders) list.push_back(l.get());
-    RunOperation([&] { ok = IdentifyPlatform(console, list) != nullptr; });
+    RunOperation(sink, [&] { ok = IdentifyPlatform(console, list) != nullptr; });
     return ok ? kOk : kFailed;
   }
   auto loader = LoaderByArgument(console, a.Get("--loader"));
   if (!loader) return kUsage;
   const bool start = what == "start";
   if (sink.Ask(start ? "Выполнить старт ПЛК?" : "Выполнить стоп ПЛК?", Buttons::OkCancel) != Answer::Ok) return kFailed;
-  RunOperation([&] {
+  RunOperation(sink, [&] {
     if (start) {
       loader->StartPLC();
       ok = true;
@@ -258,11 +182,11 @@ int SaveValues(const Context& ctx, const Args& a) {
     bool ok = false;
     if (a.Flag("--tcp")) {
       TLoaderBTcp7188ex loader(ctx.home, p, sink);
-      RunOperation([&] { ok = loader.GetSaveValues(out); });
+      RunOperation(sink, [&] { ok = loader.GetSaveValues(out); });
     } else {
       LoaderConsole console(ctx.home, p, sink);
       console.SetPort(a.Get("--port"));
-      RunOperation([&] { ok = GetSaveValuesSerial(console, out) == 0; });
+      RunOperation(sink, [&] { ok = GetSaveValuesSerial(console, out) == 0; });
     }
     return ok ? kOk : kFailed;
   }
@@ -273,7 +197,7 @@ int SaveValues(const Context& ctx, const Args& a) {
     if (!OpenForLoad(p, file)) return kUsage;
     CliSink sink(a);
     int r = 1;
-    RunOperation([&] {
+    RunOperation(sink, [&] {
       // The COM window keeps a log file of the changes; the TCP window does not.
       r = p.Settings.PlatformId == 0 ? LoadSaveValuesSerial(p, ctx.home, a.positional[2], sink)
                                      : ApplySaveTable(p, ctx.home, a.positional[2], std::string(), sink);
@@ -337,7 +261,7 @@ int OperData(const Context& ctx, const Args& a) {
     console.operDataRead = true;
   }
   bool ok = false;
-  RunOperation([&] { ok = what == "read" ? ReadOperData(console) : WriteOperData(console); });
+  RunOperation(sink, [&] { ok = what == "read" ? ReadOperData(console) : WriteOperData(console); });
   sink.Finish();
   if (ok && what == "read" && a.Has("--out") && !WriteFileAtomic(a.Get("--out"), OperDump(p))) {
     Err("Ошибка записи в файл данных:\r\n" + FromArg(a.Get("--out")));

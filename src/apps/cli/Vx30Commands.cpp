@@ -1,74 +1,17 @@
 // VX-30 commands: build-vx30 and bsl-write.
-#include <unistd.h>
-
 #include <cstdio>
-#include <mutex>
 
 #include "CliCommon.h"
+#include "CliSink.h"
 #include "model/Project.h"
 #include "model/ProjectFile.h"
 #include "platform/Fs.h"
-#include "platform/OperationSink.h"
 #include "text/Cp1251.h"
 #include "text/Str.h"
 #include "vx30/VxBuild.h"
-#include "vx30/VxRunner.h"
 
 namespace mv::cli {
 namespace {
-
-// Prints the log as the window would end up showing it: a line replaced by
-// the next progress line is never printed. Questions are answered by --yes or
-// --no; without either they are asked on a terminal, and answered No elsewhere.
-class CliSink : public OperationSink {
- public:
-  explicit CliSink(const Args& a) : yes_(a.Flag("--yes")), no_(a.Flag("--no")) {}
-  ~CliSink() override { Flush(); }
-
-  void Log(const std::string& line) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    FlushLocked();
-    pending_ = line;
-    hasPending_ = true;
-  }
-  void LogReplaceLast(const std::string& line) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    pending_ = line;
-    hasPending_ = true;
-  }
-  Answer Ask(const std::string& text, Buttons buttons) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    FlushLocked();
-    bool ok = buttons == Buttons::Ok || buttons == Buttons::OkCancel;
-    Answer pos = ok ? Answer::Ok : Answer::Yes, neg = ok ? Answer::Cancel : Answer::No;
-    if (yes_ || no_) {
-      Out(text);
-      return yes_ ? pos : neg;
-    }
-    if (!::isatty(0)) {
-      Out(text);
-      return neg;
-    }
-    Out(text + " [y/N]");
-    char buf[64] = {0};
-    if (!std::fgets(buf, sizeof buf, stdin)) return neg;
-    return (buf[0] == 'y' || buf[0] == 'Y') ? pos : neg;
-  }
-  void Flush() {
-    std::lock_guard<std::mutex> lock(mu_);
-    FlushLocked();
-  }
-
- private:
-  void FlushLocked() {
-    if (hasPending_) Out(pending_);
-    hasPending_ = false;
-  }
-  bool yes_, no_;
-  std::mutex mu_;
-  std::string pending_;
-  bool hasPending_ = false;
-};
 
 int BuildVx30(const Context& ctx, const Args& a) {
   if (a.positional.size() != 1 || !a.Has("--module")) return kUsage;
@@ -95,10 +38,8 @@ int BuildVx30(const Context& ctx, const Args& a) {
   opt.module = module;
   opt.askSavedTagsWarning = false;
   CliSink sink(a);
-  VxRunner runner;
-  runner.Start([&] { return RunVxBuild(p, opt, sink); });
-  int rc = runner.Join();
-  sink.Flush();
+  int rc = 1;
+  RunOperation(sink, [&] { rc = RunVxBuild(p, opt, sink); });
   return rc == 0 ? kOk : kFailed;
 }
 
@@ -115,10 +56,8 @@ int BslWrite(const Context& ctx, const Args& a) {
     return kUsage;
   }
   CliSink sink(a);
-  VxRunner runner;
-  runner.Start([&] { return RunBslWrite(opt, sink); });
-  int rc = runner.Join();
-  sink.Flush();
+  int rc = 1;
+  RunOperation(sink, [&] { rc = RunBslWrite(opt, sink); });
   return rc == 0 ? kOk : kFailed;
 }
 

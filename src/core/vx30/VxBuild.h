@@ -1,7 +1,7 @@
 #pragma once
 // The commands of the VX-30 window: "Сборка" (check, translate, assemble,
 // link) and "Записать" (the linked image into the controller). Both report
-// through an OperationSink; run them on a VxRunner to keep the caller free.
+// through an OperationSink; run them on an OperationRunner to keep the caller free.
 #include <string>
 #include <string_view>
 #include <vector>
