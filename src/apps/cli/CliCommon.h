@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace mv {
+class TProject;
+}
+
 namespace mv::cli {
 
 enum Exit { kOk = 0, kFailed = 1, kUsage = 2 };
@@ -30,6 +34,9 @@ void Out(const std::string& cp1251Text);
 void Err(const std::string& cp1251Text);
 // Command-line arguments arrive as UTF-8; the core keeps Windows-1251.
 std::string FromArg(const std::string& utf8);
+// Opens a project for a command; false (after printing why) when it cannot be
+// read whole, so nothing is ever saved or loaded from half a project.
+bool OpenForCommand(TProject& p, const std::string& file);
 
 using Command = int (*)(const Context&, const Args&);
 struct CommandInfo {

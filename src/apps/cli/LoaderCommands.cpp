@@ -19,19 +19,6 @@
 namespace mv::cli {
 namespace {
 
-bool OpenForLoad(TProject& p, const std::string& file) {
-  if (!FileExists(file)) {
-    Err("Ошибка открытия файла данных:\r\n" + FromArg(file));
-    return false;
-  }
-  FileResult r = OpenProject(p, file);
-  if (!r.ok) {
-    Err(r.message);
-    return false;
-  }
-  return true;
-}
-
 // The monitoring and the wait for a started program end after this long:
 // nobody presses "Прервать" in a script.
 int WaitLimitMs(const Args& a) {
@@ -59,7 +46,7 @@ int BuildI7188(const Context& ctx, const Args& a) {
   I7188Platform pl;
   if (a.positional.size() != 1 || !PlatformFromFolder(a.Get("--platform"), pl)) return kUsage;
   TProject p;
-  if (!OpenForLoad(p, a.positional[0])) return kUsage;
+  if (!OpenForCommand(p, a.positional[0])) return kUsage;
   CliSink sink(a);
   bool ok = false;
   RunOperation(sink, [&] {
@@ -75,7 +62,7 @@ int Load(const Context& ctx, const Args& a) {
   const std::string mode = a.Get("--mode");
   if (!mode.empty() && mode != "stop" && mode != "hot") return kUsage;
   TProject p;
-  if (!OpenForLoad(p, a.positional[0])) return kUsage;
+  if (!OpenForCommand(p, a.positional[0])) return kUsage;
   CliSink sink(a);
   LoaderConsole console(ctx.home, p, sink);
   console.SetPort(a.Get("--port"));
@@ -99,7 +86,7 @@ int Load(const Context& ctx, const Args& a) {
 int LoadTcp(const Context& ctx, const Args& a) {
   if (a.positional.size() != 1) return kUsage;
   TProject p;
-  if (!OpenForLoad(p, a.positional[0])) return kUsage;
+  if (!OpenForCommand(p, a.positional[0])) return kUsage;
   if (a.Has("--host")) p.Settings.IpAddr = a.Get("--host");
   if (a.Has("--port")) {
     auto port = ParseInt(a.Get("--port"));
@@ -128,7 +115,7 @@ int Plc(const Context& ctx, const Args& a) {
   const std::string& what = a.positional[0];
   if (what != "start" && what != "stop" && what != "identify") return kUsage;
   TProject p;
-  if (!OpenForLoad(p, a.positional[1])) return kUsage;
+  if (!OpenForCommand(p, a.positional[1])) return kUsage;
   CliSink sink(a);
   bool ok = false;
   if (a.Flag("--tcp")) {
@@ -176,7 +163,7 @@ int SaveValues(const Context& ctx, const Args& a) {
   if (what == "get") {
     if (a.positional.size() != 2 || !a.Has("--out") || (a.Has("--port") == a.Flag("--tcp"))) return kUsage;
     TProject p;
-    if (!OpenForLoad(p, a.positional[1])) return kUsage;
+    if (!OpenForCommand(p, a.positional[1])) return kUsage;
     CliSink sink(a);
     const std::string out = a.Get("--out");
     bool ok = false;
@@ -194,7 +181,7 @@ int SaveValues(const Context& ctx, const Args& a) {
     if (a.positional.size() != 3) return kUsage;
     const std::string file = a.positional[1];
     TProject p;
-    if (!OpenForLoad(p, file)) return kUsage;
+    if (!OpenForCommand(p, file)) return kUsage;
     CliSink sink(a);
     int r = 1;
     RunOperation(sink, [&] {
@@ -248,7 +235,7 @@ int OperData(const Context& ctx, const Args& a) {
   const std::string& what = a.positional[0];
   if (what != "read" && what != "write") return kUsage;
   TProject p;
-  if (!OpenForLoad(p, a.positional[1])) return kUsage;
+  if (!OpenForCommand(p, a.positional[1])) return kUsage;
   CliSink sink(a);
   LoaderConsole console(ctx.home, p, sink);
   console.SetPort(a.Get("--port"));

@@ -9,10 +9,8 @@
 #include "text/Str.h"
 
 namespace mv::cli {
-namespace {
 
-// Opens a project for a command; false (after printing why) when it cannot be read whole.
-bool Open(TProject& p, const std::string& file) {
+bool OpenForCommand(TProject& p, const std::string& file) {
   if (!FileExists(file)) {
     Err("Ошибка открытия файла данных:\r\n" + FromArg(file));
     return false;
@@ -25,6 +23,8 @@ bool Open(TProject& p, const std::string& file) {
   }
   return true;
 }
+
+namespace {
 
 int Save(TProject& p, const std::string& file) {
   FileResult r = SaveProject(p, file);
@@ -74,7 +74,7 @@ int Add(const Context& ctx, const Args& a) {
   std::string type = a.positional[1];
   std::string name = FromArg(a.positional[2]);
   TProject p;
-  if (!Open(p, file)) return kUsage;
+  if (!OpenForCommand(p, file)) return kUsage;
   if (!InCatalogue(type)) {
     Err("Тип не предлагается каталогом: " + FromArg(type));
     return kFailed;
@@ -117,7 +117,7 @@ int Remove(const Context&, const Args& a) {
     return kUsage;
   }
   TProject p;
-  if (!Open(p, file)) return kUsage;
+  if (!OpenForCommand(p, file)) return kUsage;
   unsigned addr = HexToWord(addrText);
   if (!p.Dev(addr)) {
     Err("Нет логического блока по адресу " + Hex4(addr));
@@ -131,14 +131,14 @@ int Remove(const Context&, const Args& a) {
 int Resave(const Context&, const Args& a) {
   if (a.positional.size() != 1) return kUsage;
   TProject p;
-  if (!Open(p, a.positional[0])) return kUsage;
+  if (!OpenForCommand(p, a.positional[0])) return kUsage;
   return Save(p, a.Has("--as") ? a.Get("--as") : a.positional[0]);
 }
 
 int Check(const Context&, const Args& a) {
   if (a.positional.size() != 1) return kUsage;
   TProject p;
-  if (!Open(p, a.positional[0])) return kUsage;
+  if (!OpenForCommand(p, a.positional[0])) return kUsage;
   IntegrityResult r = CheckIntegrity(p, BlockTreeOrder(p, BlocksOfGroup(p, 0), TreeSort::ByName));
   Out(r.message);
   return r.ok ? kOk : kFailed;

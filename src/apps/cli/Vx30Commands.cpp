@@ -22,17 +22,8 @@ int BuildVx30(const Context& ctx, const Args& a) {
     Err("--module: p149_1, p149_2 or p149_3");
     return kUsage;
   }
-  const std::string& file = a.positional[0];
   TProject p;
-  if (!FileExists(file)) {
-    Err("Ошибка открытия файла данных:\r\n" + FromArg(file));
-    return kUsage;
-  }
-  FileResult r = OpenProject(p, file);
-  if (!r.ok) {
-    Err(r.message);
-    return kUsage;
-  }
+  if (!OpenForCommand(p, a.positional[0])) return kUsage;
   VxBuildOptions opt;
   opt.home = ctx.home;
   opt.module = module;
