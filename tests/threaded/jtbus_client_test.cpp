@@ -129,15 +129,17 @@ TEST_F(JtbusTest, WritesReachTheServerAndComeBack) {
   ASSERT_TRUE(Tag("T00002")->WriteLong(1LL << 40));   // LONG
   ASSERT_TRUE(Tag("T00003")->WriteString("2.5"));     // DOUBLE
   ASSERT_TRUE(Tag("T00004")->WriteString("Привет"));  // STRING
+  // The writes may leave over several cycles; each value comes back in a
+  // change page after its own write was served.
   EXPECT_TRUE(WaitFor([&] { return Served("T00004") == "Привет"; }));
   EXPECT_TRUE(WaitFor([&] { return Tag("T00002")->AsLong() == (1LL << 40); }));
+  EXPECT_TRUE(WaitFor([&] { return Tag("T00004")->AsString() == "Привет"; }));
   done = true;
   reader.join();
   EXPECT_EQ(Served("T00005"), "off");
   EXPECT_EQ(Served("T00001"), "-70000");
   EXPECT_EQ(Served("T00002"), "1099511627776");
   EXPECT_EQ(Served("T00003"), "2.5");
-  EXPECT_EQ(Tag("T00004")->AsString(), "Привет");
 }
 
 TEST_F(JtbusTest, ChangePagesFollowIndexMarkers) {
