@@ -214,6 +214,7 @@ FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fi
       LineScanner s(line, 9);
       p.Devices.clear();
       p.Devices.resize(s.NextHexValue());
+      last = nullptr;  // freed with the table: later command list lines have no block
     }
     if (StartsWith(line, "%EXTMAIN")) p.ExtMainCount = LineScanner(line, 9).NextHexValue();
     if (StartsWith(line, "%EXTREQ")) p.ExtReqCount = LineScanner(line, 8).NextHexValue();
