@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when missing.
+# With --fuzz, also clang and its libFuzzer runtime (scripts/fuzz.sh).
 set -euo pipefail
 PKGS=(cmake ninja-build g++ pkg-config libpcre2-dev libpugixml-dev libgtest-dev libgmock-dev
       libbenchmark-dev qt6-base-dev qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev
       xvfb xauth fonts-dejavu-core srecord imagemagick)
+if [ "${1:-}" = "--fuzz" ]; then
+  PKGS+=(clang libclang-rt-14-dev)
+fi
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

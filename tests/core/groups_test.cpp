@@ -32,6 +32,34 @@ TEST(Groups, FileRoundTripAndDamage) {
   EXPECT_EQ(r.items[0].Name.size(), 64u);
 }
 
+// The tree comes from parent numbers a file may have damaged: cycles and
+// self-parents are cut, and a chain of any depth is walked.
+TEST(Groups, TreeOrderFromParentNumbers) {
+  GroupList g;
+  g.items = {{1, 0, "b", "", ""}, {2, 0, "A", "", ""}, {3, 1, "c", "", ""}, {4, 1, "a2", "", ""},
+             {5, 6, "x", "", ""}, {6, 5, "y", "", ""},  {7, 7, "self", "", ""}};
+  auto ids = [](const std::vector<const TFilterRec*>& v) {
+    std::vector<int32_t> r;
+    for (const auto* n : v) r.push_back(n->Id);
+    return r;
+  };
+  EXPECT_EQ(ids(GroupsInTreeOrder(g)), (std::vector<int32_t>{2, 1, 4, 3}));
+  EXPECT_EQ(ids(g.Subtree(5)), (std::vector<int32_t>{5, 6}));
+  EXPECT_TRUE(g.IsDescendant(3, 1));
+  EXPECT_FALSE(g.IsDescendant(1, 3));
+  EXPECT_EQ(ids(g.Subtree(7)), (std::vector<int32_t>{7}));
+
+  // Each group under the one before: deeper than the call stack would go.
+  const int32_t depth = 200000;
+  std::string text;
+  for (int32_t i = 1; i <= depth; ++i) text += "~\r\n" + DecStr(i) + "\r\n" + DecStr(i - 1) + "\r\ng\r\n*\r\n";
+  ASSERT_TRUE(g.Read(text, "deep.flt").ok);
+  auto order = GroupsInTreeOrder(g);
+  ASSERT_EQ(order.size(), static_cast<size_t>(depth));
+  EXPECT_EQ(order.back()->Id, depth);
+  EXPECT_TRUE(g.IsDescendant(depth, 1));
+}
+
 TEST(Groups, MembershipByMasksMarksAndFolders) {
   TProject p;
   int32_t pumps = AddGroup(p, 0, "Pumps", "Pump*", "Line2");

@@ -204,6 +204,22 @@ TEST(ProjectFile, DamagedFilesReportAndKeepWhatWasRead) {
   }
 }
 
+// "%DEVICES" sizes the table afresh wherever it stands: blocks read before it
+// are gone, and a command list line after it belongs to no block.
+TEST(ProjectFile, BlockTableSizedAfterABlock) {
+  const std::string text =
+      "//PROJNAME=x\r\n%DEVICES=0002\r\n~0001:0001 TRIG [T1]t\r\ns={7000.0}\r\nr={7000.0}\r\n.\r\n"
+      "%DEVICES=0003\r\n//CMDLIST:cmd\r\n//ZIV_EXTRA_DATA_BEGIN\r\n//ZIV_EXTRA_DATA_END\r\n";
+  TProject p;
+  FileResult r = ReadZivText(p, text, "f.ziv");
+  EXPECT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(p.DeviceCount(), 3u);
+  EXPECT_EQ(p.BlockCount(), 0u);
+  ASSERT_TRUE(ReadZivText(p, ReplaceAll(text, "%DEVICES=0003\r\n", ""), "f.ziv").ok);
+  ASSERT_NE(p.Dev(1), nullptr);
+  EXPECT_EQ(p.Dev(1)->CmdList, "cmd\r\n");
+}
+
 TEST(ProjectFile, CompanionFilesReportDamage) {
   TempDir dir;
   TProject p;

@@ -55,12 +55,7 @@ bool ReadOperAnswer(LoaderConsole& c, char& status, unsigned& addr, std::string&
   const unsigned len = GetLe16(head, 1);
   std::string body;
   if (len > 0 && !c.ReadAnswer(len, body)) return false;
-  if (len < 4) return false;
-  if (Crc16Modbus(head + body.substr(0, len - 2)) != GetLe16(body, len - 2)) return false;
-  status = head[0];
-  addr = GetLe16(body, 0);
-  data = body.substr(2, len - 4);
-  return true;
+  return ParseOperAnswer(head + body, status, addr, data);
 }
 
 // One block's request (read or write) with its retries; the messages of the
@@ -94,6 +89,17 @@ bool OperExchange(LoaderConsole& c, unsigned i, Send send, bool reading, TBaseDe
 
 }  // namespace
 
+bool ParseOperAnswer(std::string_view frame, char& status, unsigned& addr, std::string& data) {
+  if (frame.size() < 3) return false;
+  const unsigned len = GetLe16(frame, 1);
+  if (len < 4 || frame.size() != 3 + size_t{len}) return false;
+  if (Crc16Modbus(frame.substr(0, frame.size() - 2)) != GetLe16(frame, frame.size() - 2)) return false;
+  status = frame[0];
+  addr = GetLe16(frame, 3);
+  data = std::string(frame.substr(5, len - 4));
+  return true;
+}
+
 std::string SaveTableLineText(const SaveTableLine& l) {
   return l.type + ";" + Hex4(l.addr) + ";" + Hex2(l.num) + ";" + Hex4(l.value);
 }
@@ -115,32 +121,34 @@ std::string TempFileForProject(const std::string& home, const TProject& p, const
   return PathJoin(temp, StemName(p.FileName) + TimeSuffix() + ext);
 }
 
+bool ParseSaveAnswer(std::string_view line, unsigned key, SaveAnswer& answer) {
+  size_t eq = line.rfind('=');
+  if (eq == std::string_view::npos || eq < 1 || Crc16Modbus(line.substr(0, eq + 1)) != HexToWord(line.substr(eq + 1)))
+    return false;
+  const char status = line[0];
+  std::string body(line.substr(1, eq - 1));
+  bool keyOk = true;
+  if (status == '!') {
+    size_t sc = body.find(';');
+    keyOk = HexToWord(std::string_view(body).substr(0, sc)) == (key & 0xFFFF);
+    body = sc == std::string::npos ? std::string() : body.substr(sc + 1);
+  } else if (status != '#') {
+    keyOk = HexToWord(body) == (key & 0xFFFF);
+  }
+  if (!keyOk) return false;
+  answer.status = status;
+  answer.body = std::move(body);
+  return true;
+}
+
 bool SaveValueCommand(LoaderConsole& c, char letter, unsigned key, SaveAnswer& answer) {
   const std::string command = std::string(1, letter) + Hex4(key);
   for (int attempt = 1; attempt <= 20; ++attempt) {
     c.Send(command + "\r");
     std::string got;
-    if (c.WaitFor(1000, "\r", got)) {
-      std::string_view line(got.data(), got.size() - 1);
-      size_t eq = line.rfind('=');
-      if (eq != std::string_view::npos && eq >= 1 &&
-          Crc16Modbus(line.substr(0, eq + 1)) == HexToWord(line.substr(eq + 1))) {
-        answer.status = line[0];
-        std::string body(line.substr(1, eq - 1));
-        bool keyOk = true;
-        if (answer.status == '!') {
-          size_t sc = body.find(';');
-          keyOk = HexToWord(std::string_view(body).substr(0, sc)) == (key & 0xFFFF);
-          body = sc == std::string::npos ? std::string() : body.substr(sc + 1);
-        } else if (answer.status != '#') {
-          keyOk = HexToWord(body) == (key & 0xFFFF);
-        }
-        if (keyOk) {
-          answer.body = std::move(body);
-          return true;
-        }
-      }
-    }
+    // The answer ends at the CR it was waited for.
+    if (c.WaitFor(1000, "\r", got) && ParseSaveAnswer(std::string_view(got.data(), got.size() - 1), key, answer))
+      return true;
     c.Log("rpt " + DecStr(attempt) + ": " + command);
     c.Purge();
   }
@@ -199,17 +207,22 @@ int GetSaveValuesSerial(LoaderConsole& c, const std::string& file) {
 
 int ApplySaveTable(TProject& p, const std::string& home, const std::string& table, const std::string& logFile,
                    OperationSink& sink, ApplyCounts* out) {
-  const bool serial = !logFile.empty();
   sink.Log("Загрузка сохраняемых значений из файла: ");
   sink.Log("    " + table);
-  BackupValues(p);
-  ApplyCounts n;
   std::string text;
   if (!ReadWholeFile(table, text)) {
     sink.Log("Ошибка открытия файла!");
     sink.Log("");
     return 1;
   }
+  return ApplySaveTableText(p, home, text, logFile, sink, out);
+}
+
+int ApplySaveTableText(TProject& p, const std::string& home, std::string_view text, const std::string& logFile,
+                       OperationSink& sink, ApplyCounts* out) {
+  const bool serial = !logFile.empty();
+  BackupValues(p);
+  ApplyCounts n;
   for (std::string_view raw : SplitLines(text)) {
     if (raw.empty()) continue;
     ++n.total;

@@ -32,6 +32,9 @@ struct SaveAnswer {
   char status = 0;
   std::string body;
 };
+// Checks one answer line (CR removed): its CRC, and the key it names unless
+// the status is "#"; a "!" answer's body is what follows the key and ";".
+bool ParseSaveAnswer(std::string_view line, unsigned key, SaveAnswer& answer);
 // Letter + key (4 hex digits) + CR; the answer "status body = CRC CR" is
 // checked by its CRC and its key; 20 tries, each failure logged "rpt N: ...".
 bool SaveValueCommand(LoaderConsole& c, char letter, unsigned key, SaveAnswer& answer);
@@ -50,9 +53,16 @@ struct ApplyCounts {
 // window's report. 0 success, 1 the table cannot be read, 2 cancelled.
 int ApplySaveTable(TProject& p, const std::string& home, const std::string& table, const std::string& logFile,
                    OperationSink& sink, ApplyCounts* counts = nullptr);
+// The same with the table's text already read (the reading logged before).
+int ApplySaveTableText(TProject& p, const std::string& home, std::string_view text, const std::string& logFile,
+                       OperationSink& sink, ApplyCounts* counts = nullptr);
 // The serial window's form: the log file is Temp/<project>_<time>.log.
 int LoadSaveValuesSerial(TProject& p, const std::string& home, const std::string& table, OperationSink& sink);
 
+// One operational-data answer: status, length L (low byte first), then L
+// bytes: block address (low first), data, CRC-16/MODBUS of all before it
+// (low first). False when the length or the CRC does not fit.
+bool ParseOperAnswer(std::string_view frame, char& status, unsigned& addr, std::string& data);
 // Operational data over the serial console (the port opened if needed).
 bool ReadOperData(LoaderConsole& c);
 bool WriteOperData(LoaderConsole& c);

@@ -49,19 +49,53 @@ std::vector<const TFilterRec*> GroupList::Children(int32_t parentId) const {
   return r;
 }
 
-std::vector<const TFilterRec*> GroupList::Subtree(int32_t id) const {
-  std::vector<const TFilterRec*> out;
-  const TFilterRec* g = Find(id);
-  if (!g) return out;
+namespace {
+
+// The children of every group in tree order, found in one pass over the
+// records rather than one pass per group.
+class ChildIndex {
+ public:
+  explicit ChildIndex(const GroupList& g) {
+    for (const auto& r : g.items) {
+      first_.try_emplace(r.Id, &r);
+      if (r.ParentId != r.Id) kids_[r.ParentId].push_back(&r);
+    }
+    for (auto& [parent, v] : kids_) std::sort(v.begin(), v.end(), TreeLess);
+  }
+  const std::vector<const TFilterRec*>& Of(int32_t id) const {
+    static const std::vector<const TFilterRec*> none;
+    auto it = kids_.find(id);
+    return it == kids_.end() ? none : it->second;
+  }
+  // The first record with the number, as GroupList::Find gives it.
+  const TFilterRec* First(int32_t id) const { return first_.at(id); }
+
+ private:
+  std::unordered_map<int32_t, std::vector<const TFilterRec*>> kids_;
+  std::unordered_map<int32_t, const TFilterRec*> first_;
+};
+
+// Depth first in tree order with a stack of its own: a damaged file may
+// chain its groups deeper than the call stack goes. The seen set guards
+// against a cycle.
+void AppendSubtree(const TFilterRec* g, const ChildIndex& kids, std::vector<const TFilterRec*>& out) {
   std::set<int32_t> seen;
   std::vector<const TFilterRec*> stack{g};
-  // Depth first in tree order; the seen set guards against a damaged file with a cycle.
-  std::function<void(const TFilterRec*)> walk = [&](const TFilterRec* n) {
-    if (!seen.insert(n->Id).second) return;
+  while (!stack.empty()) {
+    const TFilterRec* n = stack.back();
+    stack.pop_back();
+    if (!seen.insert(n->Id).second) continue;
     out.push_back(n);
-    for (const auto* c : Children(n->Id)) walk(c);
-  };
-  walk(g);
+    const auto& c = kids.Of(n->Id);
+    stack.insert(stack.end(), c.rbegin(), c.rend());
+  }
+}
+
+}  // namespace
+
+std::vector<const TFilterRec*> GroupList::Subtree(int32_t id) const {
+  std::vector<const TFilterRec*> out;
+  if (const TFilterRec* g = Find(id)) AppendSubtree(g, ChildIndex(*this), out);
   return out;
 }
 
@@ -73,8 +107,9 @@ bool GroupList::IsDescendant(int32_t id, int32_t ofId) const {
 
 std::vector<const TFilterRec*> GroupsInTreeOrder(const GroupList& g) {
   std::vector<const TFilterRec*> out;
-  for (const auto* top : g.Children(0))
-    for (const auto* n : g.Subtree(top->Id)) out.push_back(n);
+  ChildIndex kids(g);
+  // Each top group from the first record with its number, as Subtree takes it.
+  for (const auto* top : kids.Of(0)) AppendSubtree(kids.First(top->Id), kids, out);
   return out;
 }
 

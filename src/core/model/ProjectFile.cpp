@@ -214,6 +214,7 @@ FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fi
       LineScanner s(line, 9);
       p.Devices.clear();
       p.Devices.resize(s.NextHexValue());
+      last = nullptr;  // freed with the table: later command list lines have no block
     }
     if (StartsWith(line, "%EXTMAIN")) p.ExtMainCount = LineScanner(line, 9).NextHexValue();
     if (StartsWith(line, "%EXTREQ")) p.ExtReqCount = LineScanner(line, 8).NextHexValue();
@@ -308,7 +309,7 @@ FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fi
 std::string WriteZivText(TProject& p) {
   auto& S = p.Settings;
   std::string out;
-  out.reserve(p.Devices.size() * 600 + 4096);
+  out.reserve(p.BlockCount() * 600 + 4096);  // free slots take no text
   auto line = [&](std::string_view s) {
     out += s;
     out += kCrLf;
@@ -420,7 +421,7 @@ std::string WriteZivText(TProject& p) {
 
 std::string WriteMvpText(const TProject& p) {
   std::string out;
-  out.reserve(p.Devices.size() * 1500 + 1024);
+  out.reserve(p.BlockCount() * 1500 + 1024);
   XmlOut x(out);
   x.Declaration("windows-1251");
   x.Open("MorvantisProject");

@@ -166,6 +166,29 @@ void TJtbustcpClient::LoadTagList() {
   listChanged_.store(false);
 }
 
+void DecodeChangeValues(TByteBuf& in, uint32_t pos, uint32_t count, const std::vector<TTagRW*>& byIndex,
+                        WireValue& scratch) {
+  for (uint32_t j = 0; j < count; ++j) {
+    for (;;) {
+      uint8_t b = in.PeekByte();
+      if (b == kMarker16) {
+        in.ReadByte();
+        pos = in.ReadWord();
+      } else if (b == kMarker24) {
+        in.ReadByte();
+        pos = in.Read24();
+      } else {
+        break;
+      }
+    }
+    if (pos < byIndex.size() && byIndex[pos])
+      in.ReadValue(*byIndex[pos]);
+    else
+      in.ReadWire(scratch);
+    ++pos;
+  }
+}
+
 void TJtbustcpClient::ReadChanges() {
   StartRequest(kJtbusChangeSummary);
   Exchange();
@@ -182,26 +205,7 @@ void TJtbustcpClient::ReadChanges() {
     uint32_t pos = in_.Read24();
     uint32_t count = in_.Read24();
     cursor = in_.Read24();
-    for (uint32_t j = 0; j < count; ++j) {
-      for (;;) {
-        uint8_t b = in_.PeekByte();
-        if (b == kMarker16) {
-          in_.ReadByte();
-          pos = in_.ReadWord();
-        } else if (b == kMarker24) {
-          in_.ReadByte();
-          pos = in_.Read24();
-        } else {
-          break;
-        }
-      }
-      // Values of positions the local list does not have are decoded and dropped.
-      if (pos < byIndex_.size() && byIndex_[pos])
-        in_.ReadValue(*byIndex_[pos]);
-      else
-        in_.ReadWire(scratch_);
-      ++pos;
-    }
+    DecodeChangeValues(in_, pos, count, byIndex_, scratch_);
     stats_.values += count;
     stats_.decodeMs += MsSince(t0);
     if (cursor == 0) break;

@@ -32,6 +32,13 @@ enum JtbusCommand : uint8_t {
   kJtbusWrite = 5,
 };
 
+// The values of a change page after its header (position, count, cursor),
+// into the tags by position: index markers move the position, positions the
+// list does not have are decoded and dropped. Throws ByteBufError on data
+// that end early or a value code that names no value.
+void DecodeChangeValues(TByteBuf& in, uint32_t pos, uint32_t count, const std::vector<TTagRW*>& byIndex,
+                        WireValue& scratch);
+
 class TJtbustcpClient {
  public:
   TJtbustcpClient();

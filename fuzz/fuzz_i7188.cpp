@@ -1,0 +1,38 @@
+// I-7188 data: a save table (".stb") applied to the demo project, and the
+// serial console's saved-value and operational-data answers.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "load_i7188/SaveValues.h"
+#include "model/Project.h"
+#include "model/ProjectFile.h"
+#include "platform/Fs.h"
+#include "platform/OperationSink.h"
+
+namespace {
+std::string demo;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  mv::ReadWholeFile(std::string(MV_SHARE_DIR) + "/Projects/demo.ziv", demo);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  mv::TProject p;
+  mv::ReadZivText(p, demo, "demo.ziv");
+  mv::RecordingSink sink(mv::Answer::Ok);
+  mv::ApplySaveTableText(p, "", text, "", sink);
+
+  mv::SaveAnswer a;
+  mv::ParseSaveAnswer(text, 0, a);
+  mv::ParseSaveAnswer(text, 0x12, a);
+  char status;
+  unsigned addr;
+  std::string block;
+  mv::ParseOperAnswer(text, status, addr, block);
+  return 0;
+}
