@@ -1,5 +1,6 @@
 #include "JtbustcpClient.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -120,7 +121,8 @@ void TJtbustcpClient::LoadTagList() {
   // Tags created by this load go into the table at its end, in one merge.
   std::vector<std::unique_ptr<TTag>> fresh;
   std::unordered_map<std::string, TTagRW*> seen;  // by folded name, this load
-  seen.reserve(n);
+  // The count is the server's word: the name index grows with the entries that arrive.
+  seen.reserve(std::min<uint32_t>(n, 1u << 16));
   bool relink = false;
   try {
     uint32_t p = 0;
