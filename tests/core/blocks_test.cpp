@@ -1,6 +1,9 @@
 // The block types: declarations, bodies and their variable components.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "ModelUtil.h"
 #include "TestUtil.h"
 #include "blocks/Decl.h"
@@ -322,6 +325,38 @@ TEST(Bodies, VariableRunsAndGroups) {
   EXPECT_EQ(alm->Comps[1].Name, "Reset");
   EXPECT_EQ(alm->Comps[3].Name, "Input 02");
   EXPECT_EQ(alm->Comps[3].RefAddr, 3);
+}
+
+TEST(Bodies, DamagedCountsCreateNoMoreThanTheBodyHolds) {
+  // A count is the file's word: a body that announces 0xFFFF entries but
+  // holds a few lines must not turn into tens of thousands of components.
+  struct Case {
+    const char* type;
+    const char* countLabel;  // the count to damage, as the body writes it
+  };
+  const Case cases[] = {{"AND", "#"},          {"BYTE", "#"},         {"MNET", "#"},
+                        {"IMPT", "#"},         {"PTBL", "#"},         {"MACH", "res#"},
+                        {"SCN", "en#"},        {"MCHA", "trigresnum="}, {"MCHA", "inputnum="},
+                        {"REFA", "inpnum="},   {"REFA", "outnum="}};
+  TProject p;
+  unsigned addr = 0;
+  for (const auto& c : cases) {
+    TBaseDevice* d = NewBlock(p, c.type, addr++);
+    ASSERT_NE(d, nullptr) << c.type;
+    const std::string body = Body(*d);
+    const size_t wholeBack = ReadFromBody(p, c.type, body, addr++)->CompCount();
+    EXPECT_EQ(wholeBack, d->CompCount()) << c.type;  // an intact body reads back as it was
+    size_t at = body.find(std::string("\n") + c.countLabel);
+    at = at == std::string::npos ? (StartsWith(body, c.countLabel) ? 0 : at) : at + 1;
+    ASSERT_NE(at, std::string::npos) << c.type << " " << c.countLabel;
+    size_t digits = at + std::strlen(c.countLabel);
+    size_t end = body.find('\r', digits);
+    std::string damaged = body.substr(0, digits) + "FFFF" + body.substr(end);
+    size_t lines = static_cast<size_t>(std::count(damaged.begin(), damaged.end(), '\n'));
+    TBaseDevice* back = ReadFromBody(p, c.type, damaged, addr++);
+    ASSERT_NE(back, nullptr) << c.type;
+    EXPECT_LE(back->CompCount(), d->CompCount() + lines) << c.type << " " << c.countLabel;
+  }
 }
 
 TEST(DisplayText, SegmentCodes) {

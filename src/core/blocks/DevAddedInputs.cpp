@@ -138,7 +138,7 @@ void TAddedInputsDevice::WriteLines(std::string& out, const std::vector<BodyLine
 
 void TAddedInputsDevice::ReadBody(TokenReader& r) {
   ReadLines(r, layout_.before);
-  size_t count = r.NextWord();
+  size_t count = r.CountWithinBody(r.NextWord());
   size_t fixedRead = std::min(count, layout_.counted.size());
   size_t groups = count - fixedRead;
   Comps.reserve(FixedCount() + groups * layout_.groupSize);

@@ -26,7 +26,7 @@ void TDevAnd::AppendInput(uint16_t refAddr, uint8_t refNum, bool inverted) {
 }
 
 void TDevAnd::ReadBody(TokenReader& r) {
-  size_t count = r.NextWord();
+  size_t count = r.CountWithinBody(r.NextWord());
   // The output and the fixed input keep their declared records; the rest are added inputs.
   size_t keep = 1 + FixedInputs();
   Comps.resize(keep);

@@ -30,7 +30,7 @@ TDevComp TDevByte::MakeVariable(size_t index) {
 }
 
 void TDevByte::ReadBody(TokenReader& r) {
-  size_t count = r.NextWord();
+  size_t count = r.CountWithinBody(r.NextWord());
   Comps.clear();
   Comps.reserve(count);
   for (size_t i = 0; i < count; ++i) Comps.push_back(MakeVariable(i));

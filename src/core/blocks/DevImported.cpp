@@ -32,7 +32,7 @@ ListContent TImportedVarsDevice::ShowOutputs(bool hexMode) const {
 void TDevMnet::ReadBody(TokenReader& r) {
   for (size_t i = 0; i < FixedCount(); ++i)
     if (Comps[i].IsVar && Comps[i].Initiated) ReadVal(r, Comps[i]);
-  size_t count = r.NextWord();
+  size_t count = r.CountWithinBody(r.NextWord());
   for (size_t k = 0; k < count; ++k) {
     std::string_view line = r.NextLine();
     std::string name;
@@ -60,7 +60,7 @@ void TDevMnet::WriteBody(std::string& out) const {
 
 void TDevImpt::ReadBody(TokenReader& r) {
   for (const char* name : {"ModuleAddr", "ComPort", "ResetDly"}) ReadVal(r, Comps[static_cast<size_t>(FindComp(name))]);
-  size_t count = r.NextWord();
+  size_t count = r.CountWithinBody(r.NextWord());
   for (size_t k = 0; k < count; ++k) {
     std::string_view line = r.NextLine();
     // Written as "{" + name with "}//" after its 7th character.

@@ -23,9 +23,9 @@ void TDevMcha::SyncCountComps() {
 }
 
 void TDevMcha::ReadBody(TokenReader& r) {
-  TrigResCount = r.NextWord();
-  SuspendCount = r.NextWord();
-  InputCount = r.NextWord();
+  TrigResCount = static_cast<uint16_t>(r.CountWithinBody(r.NextWord()));
+  SuspendCount = static_cast<uint16_t>(r.CountWithinBody(r.NextWord()));
+  InputCount = static_cast<uint16_t>(r.CountWithinBody(r.NextWord()));
   size_t fixed = FixedCount();
   Comps.reserve(fixed + TrigResCount + SuspendCount + InputCount);
   for (size_t k = 0; k < TrigResCount; ++k) Comps.push_back(Input("TrigRes"));

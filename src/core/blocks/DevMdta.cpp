@@ -76,7 +76,7 @@ void TDevMdta::ReadBody(TokenReader& r) {
   for (size_t i = 0; i < kTransform; ++i) ReadGenericComp(r, i);
   size_t n = r.NextWord();
   std::string codes;
-  for (size_t k = 0; k < 2 * n; ++k) {
+  for (size_t k = 0; k < 2 * n && !r.Ended(); ++k) {
     if (!codes.empty()) codes += ' ';
     codes += HexTrim(r.NextWord());
   }

@@ -76,7 +76,7 @@ std::string DecodeDisplayText(std::string_view codes) {
 }
 
 void TDevpTbl::ReadBody(TokenReader& r) {
-  size_t count = r.NextWord();
+  size_t count = r.CountWithinBody(r.NextWord());
   for (size_t k = 0; k < count; ++k) {
     TDevComp c;
     c.IsInp = 1;

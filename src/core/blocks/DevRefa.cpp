@@ -41,8 +41,8 @@ void TDevRefa::ReadBody(TokenReader& r) {
   auto first = r.NextLine();
   auto eq = first.find('=');
   LinkModuleName = eq == std::string_view::npos ? std::string() : std::string(first.substr(eq + 1));
-  LinkInputCount = r.NextWord();
-  LinkOutputCount = r.NextWord();
+  LinkInputCount = static_cast<uint16_t>(r.CountWithinBody(r.NextWord()));
+  LinkOutputCount = static_cast<uint16_t>(r.CountWithinBody(r.NextWord()));
   InitComponents(static_cast<size_t>(LinkInputCount) + LinkOutputCount);
   for (size_t i = 0; i < LinkInputCount; ++i) {
     TDevComp& c = Comps[i];

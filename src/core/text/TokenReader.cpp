@@ -1,5 +1,7 @@
 #include "TokenReader.h"
 
+#include <algorithm>
+
 namespace mv {
 
 bool TokenReader::AtBodyEnd() {
@@ -35,6 +37,21 @@ std::string_view TokenReader::Next() {
     lineStart_ = c == '\n' || (c == '\r' && !(pos_ < text_.size() && text_[pos_] == '\n'));
   }
   return {};
+}
+
+size_t TokenReader::CountWithinBody(size_t count) const {
+  if (ended_) return 0;
+  // Lines are counted up to the line that ends the body, and no further than
+  // the count needs, so a body without an end costs no more than its count.
+  size_t lines = 1;
+  for (size_t i = pos_; i < text_.size() && lines < count; ++i) {
+    char c = text_[i];
+    if (c != '\r' && c != '\n') continue;
+    if (c == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n') ++i;
+    if (i + 1 < text_.size() && text_[i + 1] == '.') break;
+    ++lines;
+  }
+  return std::min(count, lines);
 }
 
 std::string_view TokenReader::RestOfLine() {

@@ -25,6 +25,11 @@ class TokenReader {
   // ends the body is not returned: it ends the body.
   std::string_view NextLine();
 
+  // A count read from the body, bounded by the lines the body still holds:
+  // every counted entry has a line of its own, so a larger count is damage
+  // and must not create entries the file does not have.
+  size_t CountWithinBody(size_t count) const;
+
   bool Ended() const { return ended_; }
   size_t Pos() const { return pos_; }
 
