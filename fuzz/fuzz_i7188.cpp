@@ -5,25 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "DemoProject.h"
 #include "load_i7188/SaveValues.h"
-#include "model/Project.h"
-#include "model/ProjectFile.h"
-#include "platform/Fs.h"
 #include "platform/OperationSink.h"
-
-namespace {
-std::string demo;
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  mv::ReadWholeFile(std::string(MV_SHARE_DIR) + "/Projects/demo.ziv", demo);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   mv::TProject p;
-  mv::ReadZivText(p, demo, "demo.ziv");
+  ReadDemoProject(p);
   mv::RecordingSink sink(mv::Answer::Ok);
   mv::ApplySaveTableText(p, "", text, "", sink);
 

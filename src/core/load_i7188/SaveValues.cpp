@@ -293,29 +293,36 @@ std::string OperDataFrame(unsigned addr, std::string_view data) {
   return f;
 }
 
-bool ReadOperData(LoaderConsole& c) {
+namespace {
+
+// One exchange per block over the console's port (opened for the run when it
+// is not open yet), with progress; stops at the first block that fails.
+template <class PerBlock>
+bool ExchangeEachBlock(LoaderConsole& c, const char* failed, PerBlock perBlock) {
   TProject& p = c.Project();
-  c.Log("Чтение оперативных данных из ПЛК...");
   const bool opened = !c.IsOpen();
   if (opened) c.Open(ProjectSpeedCode(p));
   const size_t count = p.DeviceCount();
   bool all = true;
   for (size_t i = 0; i < count && all; ++i) {
     c.Progress(static_cast<int>(i * 100 / count));
-    TBaseDevice* d = p.Dev(static_cast<unsigned>(i));
-    if (!d) continue;
-    d->OperDataValid = false;
-    const auto idx = static_cast<unsigned>(i);
-    all = OperExchange(c, idx, [&] { c.Send("R" + Hex4(idx) + "\r"); }, true, *d);
+    if (TBaseDevice* d = p.Dev(static_cast<unsigned>(i))) all = perBlock(static_cast<unsigned>(i), *d);
   }
-  if (all) {
-    c.Log(" - ок");
-    c.operDataRead = true;
-  } else {
-    c.Log(" - Чтение оперативных данных из ПЛК не выполнено!");
-  }
+  c.Log(all ? " - ок" : failed);
   if (opened) c.Close();
   c.Progress(0);
+  return all;
+}
+
+}  // namespace
+
+bool ReadOperData(LoaderConsole& c) {
+  c.Log("Чтение оперативных данных из ПЛК...");
+  bool all = ExchangeEachBlock(c, " - Чтение оперативных данных из ПЛК не выполнено!", [&](unsigned idx, TBaseDevice& d) {
+    d.OperDataValid = false;
+    return OperExchange(c, idx, [&] { c.Send("R" + Hex4(idx) + "\r"); }, true, d);
+  });
+  if (all) c.operDataRead = true;
   return all;
 }
 
@@ -324,29 +331,15 @@ bool WriteOperData(LoaderConsole& c) {
     c.Log("Не выполнено чтение оперативных данных из ПЛК!");
     return false;
   }
-  TProject& p = c.Project();
   c.Log("Запись оперативных данных в ПЛК...");
-  const bool opened = !c.IsOpen();
-  if (opened) c.Open(ProjectSpeedCode(p));
-  const size_t count = p.DeviceCount();
-  bool all = true;
-  for (size_t i = 0; i < count && all; ++i) {
-    c.Progress(static_cast<int>(i * 100 / count));
-    TBaseDevice* d = p.Dev(static_cast<unsigned>(i));
-    if (!d || !d->OperDataValid) continue;
-    const auto idx = static_cast<unsigned>(i);
-    const std::string wire = StuffBytes(OperDataFrame(idx, d->OperData)) + "\r";
-    all = OperExchange(c, idx, [&] { c.Send(wire); }, false, *d);
-    if (all) d->OperDataValid = false;
-  }
-  if (all) {
-    c.Log(" - ок");
-    c.operDataRead = false;
-  } else {
-    c.Log(" - Запись оперативных данных в ПЛК не выполнена!");
-  }
-  if (opened) c.Close();
-  c.Progress(0);
+  bool all = ExchangeEachBlock(c, " - Запись оперативных данных в ПЛК не выполнена!", [&](unsigned idx, TBaseDevice& d) {
+    if (!d.OperDataValid) return true;
+    const std::string wire = StuffBytes(OperDataFrame(idx, d.OperData)) + "\r";
+    if (!OperExchange(c, idx, [&] { c.Send(wire); }, false, d)) return false;
+    d.OperDataValid = false;
+    return true;
+  });
+  if (all) c.operDataRead = false;
   return all;
 }
 
