@@ -10,7 +10,7 @@
 #include "MainWindow.h"
 #include "RichProject.h"
 #include "model/Project.h"
-#include "model/ProjectFile.h"
+#include "project/ProjectFile.h"
 #include "platform/Fs.h"
 
 namespace {
@@ -38,7 +38,7 @@ Fixture& F() {
 }
 
 void BM_OpenToUsableWindow(benchmark::State& state) {
-  mv::TForm1 w(F().home);
+  mv::MainWindow w{mv::ProgramFolder(F().home)};
   double nodes = 0;
   for (auto _ : state) {
     w.Project().Modified = false;
@@ -54,7 +54,7 @@ void BM_OpenToUsableWindow(benchmark::State& state) {
 BENCHMARK(BM_OpenToUsableWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CreateTree(benchmark::State& state) {
-  mv::TForm1 w(F().home);
+  mv::MainWindow w{mv::ProgramFolder(F().home)};
   w.OpenProjectFile(F().file);
   for (auto _ : state) w.CreateTree(false);
   state.counters["ns_per_node"] = benchmark::Counter(static_cast<double>(w.ShownBlocks().size()),
@@ -66,7 +66,7 @@ BENCHMARK(BM_CreateTree)->Unit(benchmark::kMillisecond);
 
 // Selecting the block with the most components fills both lists.
 void BM_SelectLargestBlock(benchmark::State& state) {
-  mv::TForm1 w(F().home);
+  mv::MainWindow w{mv::ProgramFolder(F().home)};
   w.OpenProjectFile(F().file);
   uint16_t largest = 0, other = 0;
   size_t most = 0;

@@ -9,8 +9,9 @@
 
 #include "I7188StandIn.h"
 #include "LoaderHome.h"
-#include "load_i7188/LoaderA.h"
+#include "load_i7188/ComLoaders.h"
 #include "model/Project.h"
+#include "RecordingSink.h"
 #include "platform/OperationSink.h"
 
 namespace mv {
@@ -33,7 +34,7 @@ void MiniOsLoadBlocks(benchmark::State& state) {
   test::LoaderHome h;
   TProject p;
   RecordingSink sink;
-  LoaderConsole c(h.path(), p, sink);
+  LoaderConsole c(h.folder(), p, sink);
   test::PtyController plc(test::PtyController::Os::MiniOs7v1);
   plc.Start();
   c.SetPort(plc.Device());
@@ -67,7 +68,7 @@ void RomDosImageBlocks(benchmark::State& state) {
   test::LoaderHome h;
   TProject p;
   RecordingSink sink;
-  LoaderConsole c(h.path(), p, sink);
+  LoaderConsole c(h.folder(), p, sink);
   test::PtyController plc(test::PtyController::Os::RomDos);
   plc.Start();
   c.SetPort(plc.Device());
@@ -103,7 +104,7 @@ void HotLoadFrames(benchmark::State& state) {
   h.Write("DiskPLC/ziv.exe", test::LoaderHome::ZivBinary(kPayload));
   TProject p;
   RecordingSink sink;
-  LoaderConsole c(h.path(), p, sink);
+  LoaderConsole c(h.folder(), p, sink);
   test::PtyController plc(test::PtyController::Os::MiniOs7v1, true);
   plc.Start();
   c.SetPort(plc.Device());

@@ -8,7 +8,7 @@
 
 #include "online/ByteBuf.h"
 #include "online/JtbustcpClient.h"
-#include "online/standin/JtbusServer.h"
+#include "standin/JtbusServer.h"
 
 namespace {
 

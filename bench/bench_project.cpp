@@ -9,7 +9,7 @@
 
 #include "RichProject.h"
 #include "model/Project.h"
-#include "model/ProjectFile.h"
+#include "project/ProjectFile.h"
 #include "platform/Fs.h"
 
 namespace {

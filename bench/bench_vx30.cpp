@@ -78,7 +78,7 @@ void BM_BslWire(benchmark::State& state) {
     test::BslStandIn bsl;
     bsl.Start();
     TTexasBSLLoader loader;
-    loader.SetPort("", bsl.device());
+    loader.SetPort(ProgramFolder(), bsl.device());
     loader.SetResetPauseMs(0);
     QuietSink sink;
     if (loader.LoadImage(img, sink) != 0) state.SkipWithError("load failed");

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "model/Project.h"
-#include "model/ProjectFile.h"
+#include "project/ProjectFile.h"
 #include "platform/Fs.h"
 
 inline void ReadDemoProject(mv::TProject& p) {

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "DemoProject.h"
-#include "archives/Messages.h"
-#include "archives/TagArchives.h"
+#include "model/Messages.h"
+#include "model/TagArchives.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mv::TProject p;

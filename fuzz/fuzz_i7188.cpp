@@ -7,6 +7,7 @@
 
 #include "DemoProject.h"
 #include "load_i7188/SaveValues.h"
+#include "RecordingSink.h"
 #include "platform/OperationSink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -28,22 +28,22 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "ArchiveForms.h"
-#include "GroupForms.h"
+#include "ArchiveDialogs.h"
+#include "GroupDialogs.h"
 #include "GroupTreeCopy.h"
-#include "ProjectForms.h"
-#include "RefForms.h"
-#include "TagForms.h"
+#include "ProjectDialogs.h"
+#include "RefDialogs.h"
+#include "TagDialogs.h"
 #include "NewDeviceForm.h"
 #include "ProjectParamsForm.h"
 #include "Prompts.h"
 #include "QtText.h"
-#include "SmallForms.h"
-#include "model/Editing.h"
-#include "model/Factory.h"
+#include "SmallDialogs.h"
+#include "project/Editing.h"
+#include "project/Factory.h"
 #include "model/ProjectTables.h"
 #include "model/Groups.h"
-#include "model/ProjectFile.h"
+#include "project/ProjectFile.h"
 #include "platform/Fs.h"
 #include "text/Mask.h"
 #include "text/Str.h"
@@ -68,7 +68,7 @@ QString ModifiedQuestion() { return QStringLiteral("Сохранить пред�
 // The group tree: dropping a group on a node moves it there.
 class GroupTreeWidget : public QTreeWidget {
  public:
-  explicit GroupTreeWidget(TForm1* owner) : QTreeWidget(owner), owner_(owner) {}
+  explicit GroupTreeWidget(MainWindow* owner) : QTreeWidget(owner), owner_(owner) {}
 
  protected:
   void dropEvent(QDropEvent* e) override {
@@ -81,16 +81,16 @@ class GroupTreeWidget : public QTreeWidget {
   }
 
  private:
-  TForm1* owner_;
+  MainWindow* owner_;
 };
 
-TForm1::TForm1(const std::string& home, QWidget* parent) : QMainWindow(parent), home_(home), settings_(home) {
-  setObjectName("TForm1");
+MainWindow::MainWindow(const ProgramFolder& home, QWidget* parent) : QMainWindow(parent), home_(home), settings_(home) {
+  setObjectName("MainWindow");
   projectsDir_ = ProjectsFolder(home_, "");
   BuildUi();
   BuildMenus();
   ReadSettings();
-  if (!help_.Load(FindNoCase(home_, "cfg/SpecHlp.dat")))
+  if (!help_.Load(home_.Find("cfg/SpecHlp.dat")))
     CurrentPrompts().error(this, QStringLiteral("Ошибка открытия файла контекстной помощи cfg\\SpecHlp.dat!"));
   // The dialogs the window uses most live for the whole run.
   newDevice_ = std::make_unique<TNewDeviceForm>(project_, home_, this);
@@ -123,11 +123,11 @@ TForm1::TForm1(const std::string& home, QWidget* parent) : QMainWindow(parent), 
   UpdateRecentMenu();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-QTreeWidget* TForm1::GroupTree() const { return groupTree_; }
+QTreeWidget* MainWindow::GroupTree() const { return groupTree_; }
 
-QAction* TForm1::Act(const QString& name, const QString& text, const QKeySequence& key, bool enabled) {
+QAction* MainWindow::Act(const QString& name, const QString& text, const QKeySequence& key, bool enabled) {
   auto* a = new QAction(text, this);
   a->setObjectName(name);
   if (!key.isEmpty()) a->setShortcut(key);
@@ -136,12 +136,12 @@ QAction* TForm1::Act(const QString& name, const QString& text, const QKeySequenc
   return a;
 }
 
-QAction* TForm1::Action(const QString& objectName) const {
+QAction* MainWindow::Action(const QString& objectName) const {
   auto it = actions_.find(objectName);
   return it == actions_.end() ? nullptr : it->second;
 }
 
-void TForm1::BuildUi() {
+void MainWindow::BuildUi() {
   // Left column: the group tree above the block tree.
   groupTree_ = new GroupTreeWidget(this);
   groupTree_->setObjectName("FilterTree");
@@ -317,7 +317,7 @@ void TForm1::BuildUi() {
   UpdateCover();
 }
 
-void TForm1::BuildMenus() {
+void MainWindow::BuildMenus() {
   auto* style = QApplication::style();
   // Files
   QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
@@ -615,9 +615,8 @@ void TForm1::BuildMenus() {
                           [this] { CopyTagSettings(); }));
 }
 
-void TForm1::ReadSettings() {
-  settings_.Load();
-  settings_.RestoreBounds(this, "MainWin", QRect(6, 4, 704, 423));
+void MainWindow::ReadSettings() {
+    settings_.RestoreBounds(this, "MainWin", QRect(6, 4, 704, 423));
   int treeWidth = settings_.Int("MainWin", "TreeWidth", 185);
   int filterHeight = settings_.Int("MainWin", "FilterHeight", 193);
   int listHeight = settings_.Int("MainWin", "ListHeight", 144);
@@ -633,18 +632,18 @@ void TForm1::ReadSettings() {
   }
   decimal_ = settings_.Int("Debug", "Dec", 0) == 1;
   Action("actDecimal")->setChecked(decimal_);
-  std::string fontName = settings_.Ini().ReadString("Font", "Name", "MS Sans Serif");
+  std::string fontName = settings_.Str("Font", "Name", "MS Sans Serif");
   int fontSize = settings_.Int("Font", "Size", 10);
   if (fontSize < 4 || fontSize > 48) fontSize = 10;
   QFont f(Q(fontName), fontSize);
   for (QWidget* w : {static_cast<QWidget*>(groupTree_), static_cast<QWidget*>(blockTree_),
                      static_cast<QWidget*>(inputs_), static_cast<QWidget*>(outputs_), static_cast<QWidget*>(script_)})
     w->setFont(f);
-  recent_.Load(settings_.Ini());
+  recent_.Load(settings_.Home().Config());
   recent_.DropMissing();
 }
 
-void TForm1::WriteSettings() {
+void MainWindow::WriteSettings() {
   settings_.StoreBounds(this, "MainWin");
   QList<int> main = mainSplit_->sizes(), left = leftSplit_->sizes(), lists = listSplit_->sizes();
   settings_.SetInt("MainWin", "TreeWidth", main.value(0));
@@ -655,13 +654,13 @@ void TForm1::WriteSettings() {
     settings_.SetInt("MainWin", "ListCompCol" + std::to_string(i), outputs_->header()->sectionSize(i));
   }
   settings_.SetInt("Debug", "Dec", decimal_ ? 1 : 0);
-  if (!settings_.Ini().HasKey("ComPort", "COM")) settings_.SetInt("ComPort", "COM", 1);
-  if (!settings_.Ini().HasKey("ComPort", "Baud")) settings_.SetInt("ComPort", "Baud", 11);
-  recent_.Save(settings_.Ini());
+  if (!settings_.Has("ComPort", "COM")) settings_.SetInt("ComPort", "COM", 1);
+  if (!settings_.Has("ComPort", "Baud")) settings_.SetInt("ComPort", "Baud", 11);
+  settings_.Home().UpdateConfig([&](IniFile& ini) { recent_.Save(ini); });
   settings_.Save();
 }
 
-void TForm1::ApplyArguments(const QStringList& args) {
+void MainWindow::ApplyArguments(const QStringList& args) {
   for (const QString& raw : args) {
     QString a = raw.trimmed();
     int eq = a.indexOf('=');
@@ -673,7 +672,7 @@ void TForm1::ApplyArguments(const QStringList& args) {
   }
 }
 
-void TForm1::OpenStartProject() {
+void MainWindow::OpenStartProject() {
   if (!startProject_.empty()) {
     std::string path = ResolveProjectName(projectsDir_, startProject_);
     if (!path.empty()) OpenProjectFile(path);
@@ -682,18 +681,18 @@ void TForm1::OpenStartProject() {
   UpdateRecentMenu();
 }
 
-void TForm1::UpdateTitle() {
+void MainWindow::UpdateTitle() {
   setWindowTitle(QString::fromUtf8(kCaption));
   fileLabel_->setText(project_.FileName.empty() ? QString() : Q(StemName(project_.FileName)));
   fileLabel_->setToolTip(Q(project_.FileName));
 }
 
-void TForm1::ShowStatus(const QString& text) {
+void MainWindow::ShowStatus(const QString& text) {
   msgLabel_->setText(text);
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TForm1::UpdateRecentMenu() {
+void MainWindow::UpdateRecentMenu() {
   recentMenu_->clear();
   for (size_t i = 0; i < recent_.files.size(); ++i) {
     std::string f = recent_.files[i];
@@ -705,7 +704,7 @@ void TForm1::UpdateRecentMenu() {
   recentMenu_->setEnabled(!recent_.files.empty());
 }
 
-bool TForm1::AskSaveChanges() {
+bool MainWindow::AskSaveChanges() {
   if (!project_.Modified) return true;
   Answer a = CurrentPrompts().ask(this, QString::fromUtf8(kCaption), ModifiedQuestion(), Buttons::YesNoCancel);
   if (a == Answer::Yes) {
@@ -716,7 +715,7 @@ bool TForm1::AskSaveChanges() {
   return !project_.Modified;
 }
 
-bool TForm1::NewProject() {
+bool MainWindow::NewProject() {
   if (!AskSaveChanges()) return false;
   project_.FileName.clear();
   project_.Clear();
@@ -731,7 +730,7 @@ bool TForm1::NewProject() {
   return true;
 }
 
-bool TForm1::OpenProjectFromList() {
+bool MainWindow::OpenProjectFromList() {
   if (!AskSaveChanges()) return false;
   TProjectListForm f(projectsDir_, settings_, this);
   f.Fill();
@@ -739,7 +738,7 @@ bool TForm1::OpenProjectFromList() {
   return OpenProjectFile(f.Chosen());
 }
 
-bool TForm1::OpenProjectFile(const std::string& path) {
+bool MainWindow::OpenProjectFile(const std::string& path) {
   if (!AskSaveChanges()) return false;
   if (!FileExists(path)) return false;
   ShowStatus(QStringLiteral("Загрузка логических логических блоков..."));
@@ -766,7 +765,7 @@ bool TForm1::OpenProjectFile(const std::string& path) {
   return r.ok;
 }
 
-void TForm1::AfterProjectLoaded() {
+void MainWindow::AfterProjectLoaded() {
   // Opening selects no group, sorts by name and checks the references quietly.
   groupTree_->setCurrentItem(nullptr);
   Action("actSortName")->setChecked(true);
@@ -777,7 +776,7 @@ void TForm1::AfterProjectLoaded() {
   IntegrityCheck(true);
 }
 
-bool TForm1::SaveProject(bool saveAs) {
+bool MainWindow::SaveProject(bool saveAs) {
   std::string path = project_.FileName;
   if (path.empty() || saveAs) {
     auto answer = CurrentPrompts().input(this, QStringLiteral("Сохранить проект как"),
@@ -800,7 +799,7 @@ bool TForm1::SaveProject(bool saveAs) {
   return true;
 }
 
-void TForm1::closeEvent(QCloseEvent* e) {
+void MainWindow::closeEvent(QCloseEvent* e) {
   if (!AskSaveChanges()) {
     e->ignore();
     return;
@@ -809,7 +808,7 @@ void TForm1::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
-bool TForm1::eventFilter(QObject* o, QEvent* e) {
+bool MainWindow::eventFilter(QObject* o, QEvent* e) {
   if (e->type() == QEvent::MouseButtonRelease) {
     if (o == hdrThread_) SetComThread();
     if (o == hdrGroups_) ShowContainingGroups();
@@ -830,7 +829,7 @@ bool TForm1::eventFilter(QObject* o, QEvent* e) {
   return QMainWindow::eventFilter(o, e);
 }
 
-bool TForm1::ListKeyKnown(QTreeWidget* list, int key) const {
+bool MainWindow::ListKeyKnown(QTreeWidget* list, int key) const {
   static const int inputKeys[] = {Qt::Key_F2, Qt::Key_F4, K(Qt::ALT | Qt::Key_W), K(Qt::ALT | Qt::Key_E),
                                   K(Qt::CTRL | Qt::Key_E)};
   static const int outputKeys[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F4, K(Qt::ALT | Qt::Key_G),
@@ -845,7 +844,7 @@ bool TForm1::ListKeyKnown(QTreeWidget* list, int key) const {
 
 // --- Trees ---------------------------------------------------------------
 
-void TForm1::RebuildGroupTree(bool rebuildBlocks) {
+void MainWindow::RebuildGroupTree(bool rebuildBlocks) {
   int32_t keep = SelectedGroupId();
   {
   QSignalBlocker block(groupTree_);
@@ -863,16 +862,16 @@ void TForm1::RebuildGroupTree(bool rebuildBlocks) {
   if (rebuildBlocks) CreateTree(complement_);
 }
 
-int32_t TForm1::SelectedGroupId() const { return GroupIdOf(groupTree_->currentItem()); }
+int32_t MainWindow::SelectedGroupId() const { return GroupIdOf(groupTree_->currentItem()); }
 
-bool TForm1::SelectGroup(int32_t id) { return SelectGroupIn(groupTree_, id); }
+bool MainWindow::SelectGroup(int32_t id) { return SelectGroupIn(groupTree_, id); }
 
-void TForm1::OnGroupSelected() {
+void MainWindow::OnGroupSelected() {
   CreateTree(complement_);
   Action("actSchema")->setEnabled(false);
 }
 
-std::vector<uint16_t> TForm1::ShownBlocks() const {
+std::vector<uint16_t> MainWindow::ShownBlocks() const {
   std::vector<uint16_t> out;
   QTreeWidgetItemIterator it(blockTree_);
   for (; *it; ++it)
@@ -880,7 +879,7 @@ std::vector<uint16_t> TForm1::ShownBlocks() const {
   return out;
 }
 
-void TForm1::CreateTree(bool complement) {
+void MainWindow::CreateTree(bool complement) {
   QElapsedTimer timer;
   timer.start();
   int32_t group = SelectedGroupId();
@@ -891,7 +890,7 @@ void TForm1::CreateTree(bool complement) {
   timeLabel_->setText(QString::number(timer.elapsed()));
 }
 
-void TForm1::FillBlockTree(const std::vector<uint16_t>& blocks) {
+void MainWindow::FillBlockTree(const std::vector<uint16_t>& blocks) {
   QSignalBlocker block(blockTree_);
   blockTree_->setUpdatesEnabled(false);
   blockTree_->clear();
@@ -936,7 +935,7 @@ void TForm1::FillBlockTree(const std::vector<uint16_t>& blocks) {
   UpdateCover();
 }
 
-void TForm1::SortTree(TreeSort mode) {
+void MainWindow::SortTree(TreeSort mode) {
   uint16_t keep = 0;
   bool had = false;
   if (TBaseDevice* d = SelectedBlock()) {
@@ -949,13 +948,13 @@ void TForm1::SortTree(TreeSort mode) {
   if (had) SelectBlock(keep);
 }
 
-TBaseDevice* TForm1::SelectedBlock() const {
+TBaseDevice* MainWindow::SelectedBlock() const {
   QTreeWidgetItem* it = blockTree_->currentItem();
   if (!it || it->data(0, kLevelRole).toInt() != 2) return nullptr;
   return project_.Dev(it->data(0, kAddrRole).toUInt());
 }
 
-std::string TForm1::SelectedTypeNode() const {
+std::string MainWindow::SelectedTypeNode() const {
   QTreeWidgetItem* it = blockTree_->currentItem();
   if (!it) return {};
   int level = it->data(0, kLevelRole).toInt();
@@ -964,7 +963,7 @@ std::string TForm1::SelectedTypeNode() const {
   return {};
 }
 
-bool TForm1::SelectBlock(uint16_t addr) {
+bool MainWindow::SelectBlock(uint16_t addr) {
   QTreeWidgetItemIterator it(blockTree_);
   for (; *it; ++it)
     if ((*it)->data(0, kLevelRole).toInt() == 2 && (*it)->data(0, kAddrRole).toUInt() == addr) {
@@ -975,7 +974,7 @@ bool TForm1::SelectBlock(uint16_t addr) {
   return false;
 }
 
-void TForm1::OnBlockSelected() {
+void MainWindow::OnBlockSelected() {
   QTreeWidgetItem* it = blockTree_->currentItem();
   int level = it ? it->data(0, kLevelRole).toInt() : 0;
   if (TBaseDevice* d = SelectedBlock()) {
@@ -1000,7 +999,7 @@ void TForm1::OnBlockSelected() {
   UpdateNavButtons();
 }
 
-void TForm1::RefreshSelectedBlock() {
+void MainWindow::RefreshSelectedBlock() {
   FillLists(true);
   UpdateHeader();
 }
@@ -1055,7 +1054,7 @@ void SetExtraItems(QMenu* menu, const ListContent& lc, int firstTwo) {
 
 }  // namespace
 
-void TForm1::FillLists(bool keepSelection) {
+void MainWindow::FillLists(bool keepSelection) {
   TBaseDevice* d = SelectedBlock();
   if (!d) {
     inputs_->clear();
@@ -1071,7 +1070,7 @@ void TForm1::FillLists(bool keepSelection) {
   OnListRow(inputs_);
 }
 
-void TForm1::OnListRow(QTreeWidget* list) {
+void MainWindow::OnListRow(QTreeWidget* list) {
   TBaseDevice* d = SelectedBlock();
   QTreeWidgetItem* it = list->currentItem();
   if (list == inputs_) {
@@ -1091,7 +1090,7 @@ void TForm1::OnListRow(QTreeWidget* list) {
   msgLabel_->setText(Q(text));
 }
 
-void TForm1::UpdateCover() {
+void MainWindow::UpdateCover() {
   if (Action("actDescription") && Action("actDescription")->isChecked()) {
     listArea_->setCurrentWidget(description_);
     return;
@@ -1099,7 +1098,7 @@ void TForm1::UpdateCover() {
   listArea_->setCurrentWidget(SelectedBlock() ? listsPage_ : coverPage_);
 }
 
-void TForm1::UpdateHeader() {
+void MainWindow::UpdateHeader() {
   TBaseDevice* d = SelectedBlock();
   if (!d) {
     for (QLabel* l : {hdrAddr_, hdrOrder_, hdrType_, hdrName_, hdrThread_, hdrGroups_}) {
@@ -1127,20 +1126,20 @@ void TForm1::UpdateHeader() {
   hdrGroups_->setToolTip(names.join('\n'));
 }
 
-QString TForm1::HeaderText() const {
+QString MainWindow::HeaderText() const {
   return hdrAddr_->text() + "|" + hdrOrder_->text() + "|" + hdrType_->text() + "|" + hdrName_->text() + "|" +
          hdrThread_->text() + "|" + hdrGroups_->text();
 }
 
-void TForm1::UpdateNavButtons() {
+void MainWindow::UpdateNavButtons() {
   Action("actBack")->setEnabled(history_.CanBack());
   Action("actForward")->setEnabled(history_.CanForward());
 }
 
-void TForm1::GoBack() { Navigate(history_.Back()); }
-void TForm1::GoForward() { Navigate(history_.Forward()); }
+void MainWindow::GoBack() { Navigate(history_.Back()); }
+void MainWindow::GoForward() { Navigate(history_.Forward()); }
 
-void TForm1::Navigate(const NavigationHistory::Entry* e) {
+void MainWindow::Navigate(const NavigationHistory::Entry* e) {
   if (!e) return;
   navigating_ = true;
   // A group that no longer exists gives the root.
@@ -1152,7 +1151,7 @@ void TForm1::Navigate(const NavigationHistory::Entry* e) {
   UpdateNavButtons();
 }
 
-void TForm1::GoToReference() {
+void MainWindow::GoToReference() {
   TBaseDevice* d = SelectedBlock();
   QTreeWidgetItem* it = inputs_->currentItem();
   if (!d || !it) return;
@@ -1186,7 +1185,7 @@ void TForm1::GoToReference() {
   }
 }
 
-bool TForm1::DropGroup(int32_t groupId, int32_t targetId) {
+bool MainWindow::DropGroup(int32_t groupId, int32_t targetId) {
   if (groupId == 0) return false;  // the root cannot be dragged
   if (!MoveGroup(project_, groupId, targetId)) return false;
   RebuildGroupTree();
@@ -1196,7 +1195,7 @@ bool TForm1::DropGroup(int32_t groupId, int32_t targetId) {
 
 // --- Commands ------------------------------------------------------------
 
-void TForm1::EditProjectParams() {
+void MainWindow::EditProjectParams() {
   params_->Load();
   if (params_->exec() != QDialog::Accepted) return;
   projectExists_ = true;
@@ -1206,7 +1205,7 @@ void TForm1::EditProjectParams() {
     RebuildGroupTree();
 }
 
-void TForm1::AddBlock() {
+void MainWindow::AddBlock() {
   // A project without a name gets its parameters first.
   if (project_.Settings.ProjectName.empty()) EditProjectParams();
   if (project_.Settings.ProjectName.empty()) return;
@@ -1217,7 +1216,7 @@ void TForm1::AddBlock() {
   SelectBlock(newDevice_->NewAddress());
 }
 
-bool TForm1::IntegrityCheck(bool quiet) {
+bool MainWindow::IntegrityCheck(bool quiet) {
   IntegrityResult r = CheckIntegrity(project_, ShownBlocks());
   if (!r.ok) {
     SelectBlock(r.addr);
@@ -1228,7 +1227,7 @@ bool TForm1::IntegrityCheck(bool quiet) {
   return true;
 }
 
-void TForm1::GroupAdd() {
+void MainWindow::GroupAdd() {
   TGroupPropForm f(project_, this);
   f.Load(nullptr);
   if (f.exec() != QDialog::Accepted) return;
@@ -1239,7 +1238,7 @@ void TForm1::GroupAdd() {
   SelectGroup(id);
 }
 
-void TForm1::GroupProperties() {
+void MainWindow::GroupProperties() {
   int32_t id = SelectedGroupId();
   if (!groupTree_->currentItem()) return;
   if (id == 0) {
@@ -1257,7 +1256,7 @@ void TForm1::GroupProperties() {
   CreateTree(complement_);
 }
 
-void TForm1::GroupDelete() {
+void MainWindow::GroupDelete() {
   int32_t id = SelectedGroupId();
   if (id == 0) return;
   DeleteGroup(project_, id);
@@ -1265,7 +1264,7 @@ void TForm1::GroupDelete() {
   SelectGroup(0);
 }
 
-void TForm1::GroupRename() {
+void MainWindow::GroupRename() {
   int32_t id = SelectedGroupId();
   const TFilterRec* g = project_.Groups.Find(id);
   if (!g) return;
@@ -1277,7 +1276,7 @@ void TForm1::GroupRename() {
   SelectGroup(id);
 }
 
-void TForm1::GroupClone() {
+void MainWindow::GroupClone() {
   int32_t id = SelectedGroupId();
   const TFilterRec* g = project_.Groups.Find(id);
   if (!g) return;
@@ -1291,7 +1290,7 @@ void TForm1::GroupClone() {
   ShowStatus(Q(r.message));
 }
 
-void TForm1::BlockMarks(bool adding) {
+void MainWindow::BlockMarks(bool adding) {
   static bool onlyType = false;
   static QString lastText;
   TGroupMarksForm f(project_, adding, this);
@@ -1314,7 +1313,7 @@ void TForm1::BlockMarks(bool adding) {
   }
 }
 
-void TForm1::ShowContainingGroups() {
+void MainWindow::ShowContainingGroups() {
   TBaseDevice* d = SelectedBlock();
   if (!d) return;
   uint16_t addr = d->Addr;
@@ -1324,7 +1323,7 @@ void TForm1::ShowContainingGroups() {
   SelectBlock(addr);
 }
 
-void TForm1::SetComThread() {
+void MainWindow::SetComThread() {
   TBaseDevice* d = SelectedBlock();
   if (!d) return;
   TComThreadForm f(d->ComThread, this);
@@ -1334,15 +1333,15 @@ void TForm1::SetComThread() {
   UpdateHeader();
 }
 
-void TForm1::ShowExtraThreads() {
+void MainWindow::ShowExtraThreads() {
   TExtraThreadsForm f(project_, this);
   f.exec();
   UpdateHeader();
 }
 
-void TForm1::ShowDescription(const std::string& name) {
-  std::string html = FindNoCase(home_, "Help/" + name + ".html");
-  std::string txt = FindNoCase(home_, "Help/" + name + ".txt");
+void MainWindow::ShowDescription(const std::string& name) {
+  std::string html = home_.Find("Help/" + name + ".html");
+  std::string txt = home_.Find("Help/" + name + ".txt");
   std::string text;
   if (ReadWholeFile(html, text))
     description_->setHtml(Q(text));
@@ -1352,7 +1351,7 @@ void TForm1::ShowDescription(const std::string& name) {
     description_->clear();
 }
 
-void TForm1::ToggleDescription() {
+void MainWindow::ToggleDescription() {
   if (Action("actDescription")->isChecked()) {
     QTreeWidgetItem* it = blockTree_->currentItem();
     int level = it ? it->data(0, kLevelRole).toInt() : 0;
@@ -1366,19 +1365,19 @@ void TForm1::ToggleDescription() {
   UpdateCover();
 }
 
-void TForm1::ToggleDecimal() {
+void MainWindow::ToggleDecimal() {
   decimal_ = Action("actDecimal")->isChecked();
   RefreshSelectedBlock();
 }
 
 // --- Editing dialogs and commands ------------------------------------------
 
-int TForm1::SelectedComp(QTreeWidget* list) const {
+int MainWindow::SelectedComp(QTreeWidget* list) const {
   QTreeWidgetItem* it = list->currentItem();
   return it ? it->data(0, kCompRole).toInt() : -1;
 }
 
-bool TForm1::SelectComp(QTreeWidget* list, size_t comp) {
+bool MainWindow::SelectComp(QTreeWidget* list, size_t comp) {
   for (int i = 0; i < list->topLevelItemCount(); ++i)
     if (list->topLevelItem(i)->data(0, kCompRole).toInt() == static_cast<int>(comp)) {
       list->setCurrentItem(list->topLevelItem(i));
@@ -1388,17 +1387,17 @@ bool TForm1::SelectComp(QTreeWidget* list, size_t comp) {
   return false;
 }
 
-std::vector<uint16_t> TForm1::TypeGroupOfSelected() const {
+std::vector<uint16_t> MainWindow::TypeGroupOfSelected() const {
   TBaseDevice* d = SelectedBlock();
   return d ? TypeGroup(project_, ShownBlocks(), d->DevType) : std::vector<uint16_t>{};
 }
 
-void TForm1::UpdateReferent() {
+void MainWindow::UpdateReferent() {
   if (!referent_->isVisible()) return;
   referent_->Show(SelectedBlock(), SelectedComp(outputs_));
 }
 
-void TForm1::EditReference() {
+void MainWindow::EditReference() {
   TBaseDevice* d = SelectedBlock();
   int c = SelectedComp(inputs_);
   if (!d || c < 0) return;
@@ -1409,7 +1408,7 @@ void TForm1::EditReference() {
   }
 }
 
-void TForm1::EditTag(QTreeWidget* list) {
+void MainWindow::EditTag(QTreeWidget* list) {
   TBaseDevice* d = SelectedBlock();
   int c = SelectedComp(list);
   if (!d || c < 0) return;
@@ -1420,7 +1419,7 @@ void TForm1::EditTag(QTreeWidget* list) {
   if (tagForm_->Edit(*d, static_cast<size_t>(c), TypeGroupOfSelected())) FillLists(true);
 }
 
-void TForm1::EditInitValue() {
+void MainWindow::EditInitValue() {
   TBaseDevice* d = SelectedBlock();
   int c = SelectedComp(outputs_);
   if (!d || c < 0) return;
@@ -1433,7 +1432,7 @@ void TForm1::EditInitValue() {
   }
 }
 
-void TForm1::BlockProperties() {
+void MainWindow::BlockProperties() {
   TBaseDevice* d = SelectedBlock();
   if (!d) return;
   TDevPropForm f(project_, this);
@@ -1447,7 +1446,7 @@ void TForm1::BlockProperties() {
   }
 }
 
-void TForm1::DeleteSelected() {
+void MainWindow::DeleteSelected() {
   QTreeWidgetItem* it = blockTree_->currentItem();
   if (!it) return;
   int level = it->data(0, kLevelRole).toInt();
@@ -1483,7 +1482,7 @@ void TForm1::DeleteSelected() {
   if (target && target != blockTree_->topLevelItem(0)) blockTree_->setCurrentItem(target);
 }
 
-void TForm1::DeleteAllBlocks() {
+void MainWindow::DeleteAllBlocks() {
   if (CurrentPrompts().ask(this, QString::fromUtf8(kCaption), QStringLiteral("Удалить все логические блоки проекта?"),
                            Buttons::OkCancel) != Answer::Ok)
     return;
@@ -1496,7 +1495,7 @@ void TForm1::DeleteAllBlocks() {
   }
 }
 
-void TForm1::CopySelectedBlock() {
+void MainWindow::CopySelectedBlock() {
   TBaseDevice* d = SelectedBlock();
   if (!d) return;
   TDevCopyForm f(project_, this);
@@ -1508,7 +1507,7 @@ void TForm1::CopySelectedBlock() {
   SelectBlock(static_cast<uint16_t>(n));
 }
 
-void TForm1::SearchBlock() {
+void MainWindow::SearchBlock() {
   if (!search_) {
     search_ = std::make_unique<TSearchForm>(project_, this);
     search_->goTo = [this](uint16_t addr) {
@@ -1535,7 +1534,7 @@ void TForm1::SearchBlock() {
   search_->exec();
 }
 
-void TForm1::CorrectNames() {
+void MainWindow::CorrectNames() {
   TagNameCorrection r = CorrectTagNames(project_, BlockTreeOrder(project_, ShownBlocks(), sort_));
   if (r.count == 0) {
     CurrentPrompts().info(this, Q(r.report));
@@ -1547,15 +1546,15 @@ void TForm1::CorrectNames() {
   RefreshSelectedBlock();
 }
 
-void TForm1::EditOrder() {
+void MainWindow::EditOrder() {
   orderForm_->Fill();
   if (orderForm_->exec() != QDialog::Accepted) return;
   if (sort_ == TreeSort::ByOrder) SortTree(TreeSort::ByOrder);
   UpdateHeader();
 }
 
-void TForm1::ShowLaterRefs() {
-  TLaterRefsForm f(project_, FindNoCase(home_, "Cfg/filterA.txt"), this);
+void MainWindow::ShowLaterRefs() {
+  TLaterRefsForm f(project_, home_.Find("Cfg/filterA.txt"), this);
   f.goTo = [this](uint16_t addr, int comp) {
     if (!SelectBlock(addr)) {
       SelectGroup(0);
@@ -1566,7 +1565,7 @@ void TForm1::ShowLaterRefs() {
   f.exec();
 }
 
-void TForm1::ShowTagTable() {
+void MainWindow::ShowTagTable() {
   TTagTableForm f(project_, !decimal_, this);
   f.modeChanged = [this](bool hexMode) {
     decimal_ = !hexMode;
@@ -1582,14 +1581,14 @@ void TForm1::ShowTagTable() {
   f.exec();
 }
 
-void TForm1::RunScripts() {
+void MainWindow::RunScripts() {
   RunAllScripts(project_);
   RefreshSelectedBlock();
   referent_->Invalidate();
   UpdateReferent();
 }
 
-bool TForm1::ListCommand(QTreeWidget* list, int key) {
+bool MainWindow::ListCommand(QTreeWidget* list, int key) {
   TBaseDevice* d = SelectedBlock();
   int c = SelectedComp(list);
   if (key == K(Qt::CTRL | Qt::Key_E)) {
@@ -1661,7 +1660,7 @@ bool TForm1::ListCommand(QTreeWidget* list, int key) {
   return true;
 }
 
-void TForm1::CopyToTypeGroup() {
+void MainWindow::CopyToTypeGroup() {
   TBaseDevice* d = SelectedBlock();
   if (!d) return;
   auto group = TypeGroupOfSelected();
@@ -1684,7 +1683,7 @@ void TForm1::CopyToTypeGroup() {
   FillLists(true);
 }
 
-void TForm1::CopyTagSettings() {
+void MainWindow::CopyTagSettings() {
   TBaseDevice* d = SelectedBlock();
   int out = SelectedComp(outputs_);
   if (!d || out < 0 || !outputs_->hasFocus()) return;

@@ -12,7 +12,7 @@
 #include "model/ContextHelp.h"
 #include "model/Order.h"
 #include "model/Project.h"
-#include "model/Workspace.h"
+#include "project/Workspace.h"
 
 class QAction;
 class QLabel;
@@ -37,11 +37,11 @@ class TMesLogPropForm;
 class TReferentForm;
 class TSearchForm;
 
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  explicit TForm1(const std::string& home, QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit MainWindow(const ProgramFolder& home, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // Command line: DIR= sets the projects folder, PRJ= names the project to
   // open when the window is first shown (OpenStartProject).
@@ -166,7 +166,7 @@ class TForm1 : public QMainWindow {
   bool ListKeyKnown(QTreeWidget* list, int key) const;
   void AfterProjectLoaded();
 
-  std::string home_;
+  ProgramFolder home_;
   MvSettings settings_;
   TProject project_;
   bool projectExists_ = false;

@@ -11,7 +11,7 @@
 
 #include "QtText.h"
 #include "Widgets.h"
-#include "model/Factory.h"
+#include "project/Factory.h"
 #include "model/Project.h"
 #include "text/Str.h"
 
@@ -22,7 +22,7 @@ constexpr int kDisabledRole = Qt::UserRole + 1;
 const QColor kSilver(192, 192, 192);
 }  // namespace
 
-TNewDeviceForm::TNewDeviceForm(TProject& project, std::string home, QWidget* parent)
+TNewDeviceForm::TNewDeviceForm(TProject& project, ProgramFolder home, QWidget* parent)
     : QDialog(parent), project_(project), home_(std::move(home)) {
   setWindowTitle(QStringLiteral("Создание нового логического блока"));
   setObjectName("TNewDeviceForm");

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ProgramFolder.h"
+
 class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -16,7 +18,7 @@ class TProject;
 class TNewDeviceForm : public QDialog {
   Q_OBJECT
  public:
-  TNewDeviceForm(TProject& project, std::string home, QWidget* parent = nullptr);
+  TNewDeviceForm(TProject& project, ProgramFolder home, QWidget* parent = nullptr);
 
   // Each time the dialog is shown: the platform's allowed types, the type to
   // preselect (of the block or type node selected in the main window).
@@ -37,7 +39,7 @@ class TNewDeviceForm : public QDialog {
 
  private:
   TProject& project_;
-  std::string home_;
+  ProgramFolder home_;
   int32_t groupId_ = 0;
   QTreeWidget* tree_;
   QLineEdit* nameEdit_;

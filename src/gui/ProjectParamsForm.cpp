@@ -16,7 +16,7 @@
 #include "QtText.h"
 #include "Widgets.h"
 #include "model/Project.h"
-#include "model/ProjectFile.h"
+#include "project/ProjectFile.h"
 #include "text/Str.h"
 
 namespace mv {

@@ -2,20 +2,8 @@
 
 #include <QWidget>
 
-#include "platform/Fs.h"
 
 namespace mv {
-
-MvSettings::MvSettings(std::string home) : home_(std::move(home)) {}
-
-std::string MvSettings::Path() const { return FindNoCase(home_, "cfg/mv.ini"); }
-
-void MvSettings::Load() { ini_.Load(Path()); }
-
-bool MvSettings::Save() const {
-  MakeDirs(DirName(Path()));
-  return ini_.Save(Path());
-}
 
 void MvSettings::RestoreBounds(QWidget* w, const char* section, QRect def) const {
   int x = Int(section, "Left", def.x()), y = Int(section, "Top", def.y());

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "ModelUtil.h"
-#include "archives/Messages.h"
-#include "archives/TagArchives.h"
+#include "model/Messages.h"
+#include "model/TagArchives.h"
 #include "model/Project.h"
 
 namespace mv {

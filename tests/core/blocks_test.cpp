@@ -14,7 +14,7 @@
 #include "blocks/DevPtbl.h"
 #include "blocks/DevRefa.h"
 #include "blocks/DevSeq.h"
-#include "model/Factory.h"
+#include "project/Factory.h"
 #include "text/Str.h"
 
 namespace mv {

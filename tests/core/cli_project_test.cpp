@@ -6,7 +6,7 @@
 
 #include "TestUtil.h"
 #include "model/Project.h"
-#include "model/ProjectFile.h"
+#include "project/ProjectFile.h"
 
 namespace mv {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ModelUtil.h"
-#include "model/Editing.h"
+#include "project/Editing.h"
 #include "model/Groups.h"
 #include "model/ProjectTables.h"
 #include "model/TagSettings.h"

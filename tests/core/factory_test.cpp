@@ -3,7 +3,7 @@
 
 #include "ModelUtil.h"
 #include "TestUtil.h"
-#include "model/Factory.h"
+#include "project/Factory.h"
 #include "model/Groups.h"
 #include "model/Project.h"
 #include "platform/Fs.h"
@@ -78,11 +78,11 @@ TEST(Factory, PlatformListsAndCatalogue) {
   test::TempDir home;
   MakeDirs(home / "cfg");
   test::WriteFile(home / "cfg/bl_plc_1.dat", "// VX-30\r\n TRIG \r\n\r\nAND\r\n");
-  auto allowed = AllowedTypes(home.path(), 1);
+  auto allowed = AllowedTypes(ProgramFolder(home.path()), 1);
   EXPECT_EQ(allowed, (std::vector<std::string>{"TRIG", "AND"}));
   EXPECT_TRUE(TypeAllowed(allowed, "AND"));
   EXPECT_FALSE(TypeAllowed(allowed, "OR"));
-  EXPECT_TRUE(TypeAllowed(AllowedTypes(home.path(), 0), "OR"));  // no list: everything
+  EXPECT_TRUE(TypeAllowed(AllowedTypes(ProgramFolder(home.path()), 0), "OR"));  // no list: everything
   size_t nodes = 0;
   for (const auto& c : Catalogue()) nodes += c.nodes.size();
   EXPECT_EQ(nodes, 108u);  // six types can only be read from files

@@ -4,6 +4,7 @@
 #include "ModelUtil.h"
 #include "TestUtil.h"
 #include "model/Groups.h"
+#include "project/GroupClone.h"
 #include "text/Str.h"
 
 namespace mv {

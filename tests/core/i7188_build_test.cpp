@@ -8,7 +8,8 @@
 #include "ModelUtil.h"
 #include "load_i7188/BuildFiles.h"
 #include "model/Project.h"
-#include "model/ProjectFile.h"
+#include "project/ProjectFile.h"
+#include "RecordingSink.h"
 #include "platform/OperationSink.h"
 
 namespace mv {
@@ -122,7 +123,7 @@ class Preparation : public ::testing::Test {
 
 TEST_F(Preparation, SavesACopyBuildsAndKeepsTheProjectAsItWas) {
   const std::string name = p.FileName;
-  ASSERT_TRUE(PrepareLoadFiles(h.path(), p, I7188Platform::MiniOs7v2, sink));
+  ASSERT_TRUE(PrepareLoadFiles(h.folder(), p, I7188Platform::MiniOs7v2, sink));
   EXPECT_EQ(p.FileName, name);
   EXPECT_TRUE(p.Modified);
   EXPECT_EQ(sink.questions, "");
@@ -148,7 +149,7 @@ TEST_F(Preparation, SavesACopyBuildsAndKeepsTheProjectAsItWas) {
 }
 
 TEST_F(Preparation, RomDosAlsoMakesTheImageAndDropsTheXmlCopy) {
-  ASSERT_TRUE(PrepareLoadFiles(h.path(), p, I7188Platform::RomDos, sink));
+  ASSERT_TRUE(PrepareLoadFiles(h.folder(), p, I7188Platform::RomDos, sink));
   EXPECT_EQ(GoLog("i7188"), h / "Progs/i7188" + " \n");
   EXPECT_EQ(h.Read("Utils/Loader7188/romdisk.log"), h.path() + " \n");
   EXPECT_TRUE(h.Exists("ROM-DISK.IMG"));
@@ -159,27 +160,27 @@ TEST_F(Preparation, RomDosAlsoMakesTheImageAndDropsTheXmlCopy) {
 TEST_F(Preparation, TheResultIsWhetherTheRuntimeExists) {
   // The batch's exit code is not looked at.
   h.InstallBatches(3, true);
-  EXPECT_TRUE(PrepareLoadFiles(h.path(), p, I7188Platform::Ethernet, sink));
+  EXPECT_TRUE(PrepareLoadFiles(h.folder(), p, I7188Platform::Ethernet, sink));
   std::filesystem::remove(h / "DiskPLC/ziv.exe");
   h.InstallBatches(0, false);
-  EXPECT_FALSE(PrepareLoadFiles(h.path(), p, I7188Platform::Ethernet, sink));
+  EXPECT_FALSE(PrepareLoadFiles(h.folder(), p, I7188Platform::Ethernet, sink));
 }
 
 TEST_F(Preparation, AMissingListOrAnUnwritableSourceStopsBeforeTheBatch) {
   std::filesystem::remove(h / "Progs/devices/_devlist.dat");
-  EXPECT_FALSE(PrepareLoadFiles(h.path(), p, I7188Platform::MiniOs7v1, sink));
+  EXPECT_FALSE(PrepareLoadFiles(h.folder(), p, I7188Platform::MiniOs7v1, sink));
   EXPECT_EQ(sink.questions, "Не могу открыть файл: " + (h / "Progs/devices/_devlist.dat") + "\n");
   EXPECT_FALSE(h.Exists("Progs/i7188xa/go.log"));
 
   // An earlier runtime still counts: the preparation goes on without the build.
   h.Write("DiskPLC/ziv.exe", "old");
-  EXPECT_TRUE(PrepareLoadFiles(h.path(), p, I7188Platform::MiniOs7v1, sink));
+  EXPECT_TRUE(PrepareLoadFiles(h.folder(), p, I7188Platform::MiniOs7v1, sink));
 
   h.Write("Progs/devices/_devlist.dat", "_DEVDEF1=%3\r\nCNT TDevCnt cnt.h\r\n");
   std::filesystem::remove_all(h / "Progs/icpcon7k");
   h.Write("Progs/icpcon7k", "a file where the folder should be");
   RecordingSink s2;
-  PrepareLoadFiles(h.path(), p, I7188Platform::MiniOs7v1, s2);
+  PrepareLoadFiles(h.folder(), p, I7188Platform::MiniOs7v1, s2);
   EXPECT_EQ(s2.questions, "Не могу создать файл: " + (h / "Progs/icpcon7k/_devdef1.cpp") + "\n");
   EXPECT_FALSE(h.Exists("Progs/i7188xa/go.log"));
 }
@@ -188,7 +189,7 @@ TEST_F(Preparation, AFailedSaveBuildsNothing) {
   // Building on the previous copy would load the previous program.
   std::filesystem::remove_all(h / "DiskPLC");
   h.Write("DiskPLC", "a file where the folder should be");
-  EXPECT_FALSE(PrepareLoadFiles(h.path(), p, I7188Platform::MiniOs7v1, sink));
+  EXPECT_FALSE(PrepareLoadFiles(h.folder(), p, I7188Platform::MiniOs7v1, sink));
   EXPECT_NE(sink.questions.find("Ошибка записи в файл данных:"), std::string::npos);
   EXPECT_FALSE(h.Exists("Progs/i7188xa/go.log"));
   EXPECT_TRUE(p.Modified);

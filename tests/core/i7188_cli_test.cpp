@@ -6,7 +6,7 @@
 #include "LoaderHome.h"
 #include "TestUtil.h"
 #include "model/Project.h"
-#include "model/ProjectFile.h"
+#include "project/ProjectFile.h"
 #include "platform/Process.h"
 
 namespace mv {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "load_i7188/ComLoad.h"
-#include "load_i7188/LoaderA.h"
-#include "load_i7188/LoaderB.h"
+#include "load_i7188/ComLoaders.h"
+#include "load_i7188/TcpLoader.h"
 #include "load_i7188/LoaderConsole.h"
 #include "load_i7188/SaveValues.h"
 #include "text/Crc.h"

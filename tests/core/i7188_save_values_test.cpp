@@ -7,6 +7,7 @@
 #include "LoaderHome.h"
 #include "load_i7188/SaveValues.h"
 #include "model/Project.h"
+#include "RecordingSink.h"
 #include "platform/OperationSink.h"
 
 namespace mv {
@@ -69,7 +70,7 @@ TEST_F(SaveTable, AcceptsOnlyMatchingSaveableOutputs) {
                             Row("ODV", 2, 0, 0x1234));
   ScriptedSink sink({});
   ApplyCounts n;
-  EXPECT_EQ(ApplySaveTable(p, h.path(), table, "", sink, &n), 0);
+  EXPECT_EQ(ApplySaveTable(p, h.folder(), table, "", sink, &n), 0);
   EXPECT_EQ(n.total, 6);
   EXPECT_EQ(n.accepted, 2);
   EXPECT_EQ(n.changed, 1);
@@ -103,7 +104,7 @@ TEST_F(SaveTable, ConfirmationsAndTheirThresholds) {
     Make(q);
     h.Write("Temp/t.stb", c.rows);
     ScriptedSink sink({});
-    EXPECT_EQ(ApplySaveTable(q, h.path(), table, "", sink), 0);
+    EXPECT_EQ(ApplySaveTable(q, h.folder(), table, "", sink), 0);
     EXPECT_EQ(sink.questions, c.questions) << c.rows;
   }
 }
@@ -113,7 +114,7 @@ TEST_F(SaveTable, CancelRestoresEveryValue) {
   p.Dev(2)->Comps[p.Dev(2)->FindOutput(1)].Value = "250";
   h.Write("Temp/t.stb", Row("CNT", 0, 0, 0) + Row("TRIG", 1, 0, 0));
   ScriptedSink sink({Answer::Ok, Answer::Cancel});  // the zeroed one passes, the second is refused
-  EXPECT_EQ(ApplySaveTable(p, h.path(), table, "", sink), 2);
+  EXPECT_EQ(ApplySaveTable(p, h.folder(), table, "", sink), 2);
   EXPECT_EQ(sink.questions, std::string(kZeroed) + kMost);
   EXPECT_EQ(Value(0, 0), "7");
   EXPECT_EQ(Value(1, 0), "7");
@@ -124,7 +125,7 @@ TEST_F(SaveTable, CancelRestoresEveryValue) {
   // A refused first question asks no more.
   h.Write("Temp/t.stb", "");
   ScriptedSink first({Answer::Cancel});
-  EXPECT_EQ(ApplySaveTable(p, h.path(), table, "", first), 2);
+  EXPECT_EQ(ApplySaveTable(p, h.folder(), table, "", first), 2);
   EXPECT_EQ(first.questions, kNone);
 }
 
@@ -133,7 +134,7 @@ TEST_F(SaveTable, TheComWindowKeepsALogFileOfTheChanges) {
   h.Write("Temp/t.stb", Row("CNT", 0, 0, 0) + Row("ODV", 2, 0, 300));
   ScriptedSink sink({});
   const std::string log = h / "Temp/run.log";
-  EXPECT_EQ(ApplySaveTable(p, h.path(), table, log, sink), 0);
+  EXPECT_EQ(ApplySaveTable(p, h.folder(), table, log, sink), 0);
   const TBaseDevice& odv = *p.Dev(2);
   EXPECT_EQ(h.Read("Temp/run.log"),
             "Изменено:   \"ODV." + odv.Name + "\"  (" + odv.Comps[odv.FindOutput(0)].OpcTagName() +
@@ -143,7 +144,7 @@ TEST_F(SaveTable, TheComWindowKeepsALogFileOfTheChanges) {
   EXPECT_NE(sink.lines.find(" - Сохраняемые значения загружены в файл: " + log + "\n"), std::string::npos);
 
   ScriptedSink missing({});
-  EXPECT_EQ(ApplySaveTable(p, h.path(), h / "Temp/none.stb", log, missing), 1);
+  EXPECT_EQ(ApplySaveTable(p, h.folder(), h / "Temp/none.stb", log, missing), 1);
   EXPECT_NE(missing.lines.find("Ошибка открытия файла!\n"), std::string::npos);
 }
 

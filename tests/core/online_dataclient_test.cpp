@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "OnlineTestUtil.h"
-#include "model/Factory.h"
+#include "project/Factory.h"
 #include "model/Project.h"
 #include "online/DataClientJtbustcp.h"
 #include "online/DataClients.h"
 #include "online/MvTcpClient.h"
-#include "text/Ini.h"
+#include "platform/Ini.h"
 
 namespace mv {
 namespace {

@@ -6,8 +6,8 @@
 #include "ModelUtil.h"
 #include "RichProject.h"
 #include "TestUtil.h"
-#include "model/Factory.h"
-#include "model/ProjectFile.h"
+#include "project/Factory.h"
+#include "project/ProjectFile.h"
 #include "platform/Fs.h"
 #include "text/Str.h"
 

@@ -4,7 +4,7 @@
 
 #include "TestUtil.h"
 #include "text/Cp1251.h"
-#include "text/Ini.h"
+#include "platform/Ini.h"
 #include "text/Mask.h"
 #include "text/Str.h"
 #include "text/TokenReader.h"

@@ -5,8 +5,9 @@
 
 #include "Vx30Support.h"
 #include "model/Project.h"
-#include "model/ProjectFile.h"
+#include "project/ProjectFile.h"
 #include "platform/Fs.h"
+#include "RecordingSink.h"
 #include "platform/OperationSink.h"
 #include "platform/Process.h"
 #include "text/Cp1251.h"
@@ -71,7 +72,7 @@ int Build(const BuildHome& h, const std::string& file, RecordingSink& sink) {
   TProject p;
   EXPECT_TRUE(OpenProject(p, file).ok);
   VxBuildOptions opt;
-  opt.home = h.home.path();
+  opt.home = ProgramFolder(h.home.path());
   opt.module = "p149_3";
   opt.askSavedTagsWarning = false;
   return RunVxBuild(p, opt, sink);
@@ -165,7 +166,7 @@ TEST(Vx30Build, StoppingAtTheWarningChangesNothing) {
   std::string file = h.Project();
   TProject p;
   ASSERT_TRUE(OpenProject(p, file).ok);
-  VxBuildOptions opt{h.home.path(), "p149_1", true};
+  VxBuildOptions opt{ProgramFolder(h.home.path()), "p149_1", true};
   RecordingSink stop(Answer::Yes);
   EXPECT_EQ(RunVxBuild(p, opt, stop), 1);
   EXPECT_EQ(stop.lines, "");

@@ -5,6 +5,7 @@
 
 #include "Vx30Support.h"
 #include "platform/Fs.h"
+#include "RecordingSink.h"
 #include "platform/OperationSink.h"
 #include "platform/Process.h"
 #include "vx30/TexasBsl.h"
@@ -103,7 +104,7 @@ TEST(Vx30Image, LoaderRefusesAnImageNotLoaded) {
   img.LoadText("@1100\n01 02\n");
   RecordingSink sink;
   TTexasBSLLoader loader;
-  loader.SetPort("", "/nonexistent/tty");
+  loader.SetPort(ProgramFolder(), "/nonexistent/tty");
   EXPECT_EQ(loader.LoadImage(img, sink), -1);
   EXPECT_EQ(sink.lines, "Нет активного проекта.\n");
 }

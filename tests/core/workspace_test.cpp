@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "TestUtil.h"
-#include "model/Workspace.h"
+#include "project/Workspace.h"
 #include "platform/Fs.h"
-#include "text/Ini.h"
+#include "platform/Ini.h"
 
 namespace mv {
 namespace {
@@ -61,14 +61,37 @@ TEST(Workspace, FoldersAndNames) {
   TempDir dir;
   MakeDirs(dir / "Projects");
   WriteFile(dir / "Projects/Demo.ziv", "x");
-  EXPECT_EQ(ProjectsFolder(dir.path(), ""), dir / "Projects");
-  EXPECT_EQ(ProjectsFolder(dir.path(), " /data/p "), "/data/p");
-  EXPECT_EQ(ProjectsFolder(dir.path(), "./x"), dir / "./x");
+  EXPECT_EQ(ProjectsFolder(ProgramFolder(dir.path()), ""), dir / "Projects");
+  EXPECT_EQ(ProjectsFolder(ProgramFolder(dir.path()), " /data/p "), "/data/p");
+  EXPECT_EQ(ProjectsFolder(ProgramFolder(dir.path()), "./x"), dir / "./x");
   EXPECT_EQ(ResolveProjectName(dir / "Projects", "DEMO"), dir / "Projects/Demo.ziv");
   EXPECT_EQ(ResolveProjectName(dir / "Projects", "demo.ZIV"), dir / "Projects/Demo.ziv");
   EXPECT_EQ(ResolveProjectName(dir / "Projects", "none"), "");
   EXPECT_EQ(FindNoCase(dir.path(), "projects/DEMO.ziv"), dir / "Projects/Demo.ziv");
-  EXPECT_EQ(ResolveHome(dir.path(), "/nowhere/x"), dir.path());
+}
+
+TEST(Workspace, ProgramFolderSeedsCfgAndSharesOneConfig) {
+  TempDir dir, defaults;
+  MakeDirs(defaults / "cfg");
+  WriteFile(defaults / "cfg/mv.ini", "[SerialPorts]\r\nCOM3=/dev/ttyUSB0\r\n");
+  WriteFile(defaults / "cfg/SpecHlp.dat", "help");
+  ProgramFolder home = ProgramFolder::Resolve(dir.path(), defaults.path());
+  EXPECT_EQ(home.Path(), dir.path());
+  EXPECT_TRUE(FileExists(dir / "cfg/SpecHlp.dat"));  // a fresh folder gets the default cfg/ files
+  ProgramFolder copy = home;
+  copy.SetSetting("Main", "LastFile", "a.ziv");
+  EXPECT_EQ(home.Setting("Main", "LastFile"), "a.ziv");  // copies share one parsed file
+  EXPECT_EQ(home.Setting("SerialPorts", "COM3"), "/dev/ttyUSB0");
+  ASSERT_TRUE(home.SaveConfig());
+  IniFile back;
+  ASSERT_TRUE(back.Load(dir / "cfg/mv.ini"));
+  EXPECT_EQ(back.ReadString("Main", "LastFile"), "a.ziv");
+  // A folder that has its own cfg/ keeps it.
+  WriteFile(dir / "cfg/SpecHlp.dat", "own");
+  ProgramFolder::Resolve(dir.path(), defaults.path());
+  std::string text;
+  ReadWholeFile(dir / "cfg/SpecHlp.dat", text);
+  EXPECT_EQ(text, "own");
 }
 
 }  // namespace

@@ -17,16 +17,16 @@
 #include <fstream>
 #include <functional>
 
-#include "ArchiveForms.h"
+#include "ArchiveDialogs.h"
 #include "MainWindow.h"
 #include "QtTestUtil.h"
-#include "ProjectForms.h"
+#include "ProjectDialogs.h"
 #include "Prompts.h"
 #include "QtText.h"
-#include "RefForms.h"
-#include "TagForms.h"
-#include "model/Factory.h"
-#include "model/ProjectFile.h"
+#include "RefDialogs.h"
+#include "TagDialogs.h"
+#include "project/Factory.h"
+#include "project/ProjectFile.h"
 #include "platform/Fs.h"
 
 using namespace mv;
@@ -43,7 +43,7 @@ class EditingDialogsTest : public QObject {
   std::vector<QString> errors_;
   std::vector<QString> questions_;
   Answer answer_ = Answer::Ok;
-  std::unique_ptr<TForm1> w_;
+  std::unique_ptr<MainWindow> w_;
 
   TProject& P() { return w_->Project(); }
 
@@ -59,7 +59,7 @@ class EditingDialogsTest : public QObject {
     p.Dev(1)->Comps[0].RefNum = 0;
     std::string f = home_ + "/Projects/sample.ziv";
     SaveProject(p, f);
-    w_ = std::make_unique<TForm1>(home_);
+    w_ = std::make_unique<MainWindow>(ProgramFolder(home_));
     QVERIFY(w_->OpenProjectFile(f));
   }
 

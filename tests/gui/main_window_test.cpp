@@ -16,16 +16,16 @@
 #include <fstream>
 #include <functional>
 
-#include "GroupForms.h"
+#include "GroupDialogs.h"
 #include "MainWindow.h"
 #include "QtTestUtil.h"
 #include "NewDeviceForm.h"
 #include "ProjectParamsForm.h"
 #include "Prompts.h"
 #include "QtText.h"
-#include "model/Factory.h"
+#include "project/Factory.h"
 #include "model/Groups.h"
-#include "model/ProjectFile.h"
+#include "project/ProjectFile.h"
 #include "platform/Fs.h"
 
 using namespace mv;
@@ -99,7 +99,7 @@ class MainWindowTest : public QObject {
                                   p.Dev(1)->GroupStr = "M";
                                   AddGroup(p, 0, "Marked", "", "M");
                                 });
-    TForm1 w(home_);
+    MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(f));
     QCOMPARE(w.ShownBlocks().size(), size_t(4));
     QCOMPARE(w.BlockTree()->topLevelItem(0)->text(0), QStringLiteral("Все лог.блоки проекта"));
@@ -121,7 +121,7 @@ class MainWindowTest : public QObject {
                                   p.Dev(2)->Order = 0;
                                   p.Dev(3)->Order = 1;
                                 });
-    TForm1 w(home_);
+    MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(f));
     QCOMPARE(Names(w.BlockTree()), std::string("0001 - 9 Fan,0000 - 10 Pump,0003 - Air,0002 - Valve,"));
     QVERIFY(w.SelectBlock(3));
@@ -136,7 +136,7 @@ class MainWindowTest : public QObject {
     std::vector<std::pair<std::string, std::string>> blocks;
     for (int i = 0; i < 10; ++i) blocks.push_back({"TRIG", "B" + std::to_string(i)});
     std::string f = MakeProject("nav", blocks, [](TProject& p) { AddGroup(p, 0, "G", "B1*", ""); });
-    TForm1 w(home_);
+    MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(f));
     for (int i = 0; i < 120; ++i) QVERIFY(w.SelectBlock(static_cast<uint16_t>(i % 10)));
     QCOMPARE(w.History().size(), size_t(101));
@@ -162,7 +162,7 @@ class MainWindowTest : public QObject {
   void addBlockRespectsThePlatformList() {
     WriteText(home_ + "/cfg/bl_plc_1.dat", "TRIG\r\nAND\r\n");
     std::string f = MakeProject("add", {{"TRIG", "Pump 1"}}, [](TProject& p) { p.Settings.PlatformId = 1; });
-    TForm1 w(home_);
+    MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(f));
     QVERIFY(w.SelectBlock(0));
     TNewDeviceForm* d = w.NewDeviceForm();
@@ -188,7 +188,7 @@ class MainWindowTest : public QObject {
 
   void unsavedChangesQuestion() {
     std::string f = MakeProject("ask", {{"TRIG", "T"}});
-    TForm1 w(home_);
+    MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(f));
     w.Project().Modified = true;
     answer_ = Answer::Cancel;
@@ -220,7 +220,7 @@ class MainWindowTest : public QObject {
     std::string a = MakeProject("ra", {{"TRIG", "T"}});
     std::string b = MakeProject("rb", {{"TRIG", "T"}});
     {
-      TForm1 w(home_);
+      MainWindow w{ProgramFolder(home_)};
       QVERIFY(w.OpenProjectFile(a));
       QVERIFY(w.OpenProjectFile(b));
       QVERIFY(w.OpenProjectFile(a));
@@ -235,7 +235,7 @@ class MainWindowTest : public QObject {
     QVERIFY(ini.HasKey("MainWin", "ListInpCol0"));
     // A damaged settings file gives the defaults.
     WriteText(home_ + "/cfg/mv.ini", std::string("[MainWin]\r\nWidth=-7\r\nTreeWidth=abc\r\n\0\x01garbage", 45));
-    TForm1 w2(home_);
+    MainWindow w2{ProgramFolder(home_)};
     QCOMPARE(w2.width(), 704);
   }
 
@@ -245,7 +245,7 @@ class MainWindowTest : public QObject {
       AddGroup(p, a, "A1", "", "");
       AddGroup(p, 0, "B", "", "");
     });
-    TForm1 w(home_);
+    MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(f));
     QVERIFY(!w.DropGroup(1, 2));  // onto its own child
     QVERIFY(!w.DropGroup(2, 1));  // onto its current parent
@@ -262,7 +262,7 @@ class MainWindowTest : public QObject {
       AddGroup(p, 0, "12", "*12*", "");
       p.Dev(1)->Comps[0].RefAddr = 0;
     });
-    TForm1 w(home_);
+    MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(f));
     QVERIFY(w.SelectGroup(1));
     WhenDialog<TGroupCloneForm>([](TGroupCloneForm* d) {
@@ -289,7 +289,7 @@ class MainWindowTest : public QObject {
   void projectParametersRoundTrip() {
     std::string f = MakeProject("params", {{"TRIG", "T"}});
     {
-      TForm1 w(home_);
+      MainWindow w{ProgramFolder(home_)};
       QVERIFY(w.OpenProjectFile(f));
       WhenDialog<TProjectParamsForm>([](TProjectParamsForm* d) {
         d->ProjectName()->setText(QStringLiteral("Цех 5"));
@@ -326,7 +326,7 @@ class MainWindowTest : public QObject {
   void damagedFileIsNotSavedOver() {
     std::string f = home_ + "/Projects/broken.ziv";
     WriteText(f, "//PROJNAME=x\r\n%DEVICES=0001\r\n~0000:0000 TRIG a\r\ns={7000.0}\r\n");
-    TForm1 w(home_);
+    MainWindow w{ProgramFolder(home_)};
     QVERIFY(!w.OpenProjectFile(f));
     QVERIFY(errors_.back().startsWith(QStringLiteral("Ошибка открытия файла данных:")));
     QCOMPARE(w.Project().BlockCount(), size_t(1));  // what was read is there
@@ -345,7 +345,7 @@ class MainWindowTest : public QObject {
       p.Dev(0)->EnableTag(2, 2, 0, 1);
       p.Dev(0)->ComThread = 2;
     });
-    TForm1 w(home_);
+    MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(f));
     QVERIFY(w.SelectBlock(0));
     QCOMPARE(w.InputsList()->topLevelItemCount(), 2);

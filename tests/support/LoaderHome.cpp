@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "model/Factory.h"
+#include "project/Factory.h"
 #include "model/Project.h"
-#include "model/ProjectFile.h"
+#include "project/ProjectFile.h"
 
 namespace mv::test {
 

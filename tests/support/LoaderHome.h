@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ProgramFolder.h"
+
 namespace mv {
 class TProject;
 }
@@ -19,6 +21,8 @@ class LoaderHome {
   LoaderHome& operator=(const LoaderHome&) = delete;
 
   const std::string& path() const { return path_; }
+  // The folder as the programs see it (cfg/mv.ini read at the first setting).
+  ProgramFolder folder() const { return ProgramFolder(path_); }
   std::string operator/(std::string_view rel) const { return path_ + "/" + std::string(rel); }
 
   void Write(std::string_view rel, std::string_view data, bool executable = false) const;

@@ -1,6 +1,6 @@
 #include "ModelUtil.h"
 
-#include "model/Factory.h"
+#include "project/Factory.h"
 #include "text/Str.h"
 
 namespace mv::test {

@@ -10,7 +10,7 @@
 #include "blocks/DevPtbl.h"
 #include "blocks/DevRefa.h"
 #include "blocks/DevSeq.h"
-#include "model/Factory.h"
+#include "project/Factory.h"
 #include "model/Groups.h"
 #include "model/Project.h"
 #include "text/Str.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "blocks/DevByte.h"
-#include "model/Factory.h"
+#include "project/Factory.h"
 #include "model/Project.h"
 #include "text/Str.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/OperationRunner.h"
+#include "RecordingSink.h"
 #include "platform/OperationSink.h"
 
 namespace mv::test {

@@ -33,7 +33,7 @@ class ComLoaderTest : public ::testing::Test {
   LoaderHome h;
   TProject p;
   RecordingSink sink{Answer::Ok};
-  LoaderConsole console{h.path(), p, sink};
+  LoaderConsole console{h.folder(), p, sink};
 };
 
 TEST_F(ComLoaderTest, FullLoadIntoMiniOs7WithoutARunningProgram) {
@@ -94,7 +94,7 @@ TEST_F(ComLoaderTest, HotLoadCarriesTheRunTimeStateOver) {
   plc.operStatus = {{2, '~'}};
   plc.Start();
   RecordingSink sink(Answer::Cancel);  // no saved values
-  LoaderConsole console(h.path(), p, sink);
+  LoaderConsole console(h.folder(), p, sink);
   console.SetPort(plc.Device());
   TLoaderA7188xa loader(console);
   ComLoadOptions opt;
@@ -152,7 +152,7 @@ TEST_F(ComLoaderTest, ThePlatformsOwnFailuresEndTheSequence) {
   ExpectReleased(plc);
 
   RecordingSink s2;
-  LoaderConsole missing(h.path(), p, s2);
+  LoaderConsole missing(h.folder(), p, s2);
   missing.SetPort(h / "no-such-tty");
   TLoaderA7188xa xa(missing);
   RunOff([&] { r = RunComLoad(xa, {}); });
@@ -175,7 +175,7 @@ TEST_F(ComLoaderTest, MiniOsLoadBlocksAreRepeatedFiveTimesAtMost) {
     plc.SetFaults(c.faults);
     plc.Start();
     RecordingSink s;
-    LoaderConsole con(h.path(), p, s);
+    LoaderConsole con(h.folder(), p, s);
     con.SetPort(plc.Device());
     con.SetTimeScale(0.1);
     TLoaderA7188xa loader(con);
@@ -237,7 +237,7 @@ TEST_F(ComLoaderTest, RomDosImageBlocksAndTheirRepeats) {
     plc.SetFaults(c.faults);
     plc.Start();
     RecordingSink s;
-    LoaderConsole con(h.path(), p, s);
+    LoaderConsole con(h.folder(), p, s);
     con.SetPort(plc.Device());
     TLoaderA7188 loader(con);
     bool ok = !c.ok;
@@ -274,7 +274,7 @@ TEST_F(ComLoaderTest, HotUploadRepeatsAndGivesUp) {
     plc.SetFaults(c.faults);
     plc.Start();
     RecordingSink s;
-    LoaderConsole con(h.path(), p, s);
+    LoaderConsole con(h.folder(), p, s);
     con.SetPort(plc.Device());
     TLoaderA7188xa loader(con);
     bool ok = !c.ok;
@@ -349,7 +349,7 @@ TEST_F(ComLoaderTest, IdentificationAsksEveryLoaderInTurn) {
   PtyController none(PtyController::Os::MiniOs7v1, true);  // a running program answers no console
   none.Start();
   RecordingSink s;
-  LoaderConsole con(h.path(), p, s);
+  LoaderConsole con(h.folder(), p, s);
   con.SetPort(none.Device());
   con.SetTimeScale(0.2);
   auto again = MakeComLoaders(con);

@@ -4,7 +4,7 @@
 #include "I7188StandIn.h"
 #include "LoaderHome.h"
 #include "LoaderTestUtil.h"
-#include "load_i7188/LoaderB.h"
+#include "load_i7188/TcpLoader.h"
 #include "model/Project.h"
 
 namespace mv {
@@ -24,7 +24,7 @@ class TcpLoader : public ::testing::Test {
   // The loader for a stand-in; its own address is the same stand-in.
   std::unique_ptr<TLoaderBTcp7188ex> For(TcpController& plc, OperationSink& s) {
     p.Settings.IpPort = plc.Port();
-    auto l = std::make_unique<TLoaderBTcp7188ex>(h.path(), p, s);
+    auto l = std::make_unique<TLoaderBTcp7188ex>(h.folder(), p, s);
     l->OwnHost = "127.0.0.1";
     l->OwnPort = plc.Port();
     return l;

@@ -30,7 +30,7 @@ class SerialValues : public ::testing::Test {
   TProject p;
   PtyController plc{PtyController::Os::MiniOs7v1, true};
   RecordingSink sink;
-  LoaderConsole console{h.path(), p, sink};
+  LoaderConsole console{h.folder(), p, sink};
 };
 
 TEST_F(SerialValues, TheTableOfTheRunningProgram) {

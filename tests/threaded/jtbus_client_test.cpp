@@ -9,13 +9,13 @@
 #include <thread>
 
 #include "OnlineTestUtil.h"
-#include "model/Factory.h"
+#include "project/Factory.h"
 #include "model/Project.h"
 #include "online/DataClientJtbustcp.h"
 #include "online/DataClients.h"
 #include "online/JtbustcpClient.h"
-#include "online/standin/JtbusServer.h"
-#include "text/Ini.h"
+#include "standin/JtbusServer.h"
+#include "platform/Ini.h"
 
 namespace mv {
 namespace {

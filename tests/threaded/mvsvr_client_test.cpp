@@ -12,7 +12,7 @@
 #include "OnlineTestUtil.h"
 #include "online/MvTcpClient.h"
 #include "online/MvsvrText.h"
-#include "online/standin/MvsvrServer.h"
+#include "standin/MvsvrServer.h"
 #include "platform/Fs.h"
 #include "text/Crc.h"
 

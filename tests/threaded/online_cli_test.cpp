@@ -5,8 +5,8 @@
 
 #include "OnlineTestUtil.h"
 #include "model/DevComp.h"
-#include "online/standin/JtbusServer.h"
-#include "online/standin/MvsvrServer.h"
+#include "standin/JtbusServer.h"
+#include "standin/MvsvrServer.h"
 #include "platform/Process.h"
 
 namespace mv {

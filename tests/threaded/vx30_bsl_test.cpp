@@ -81,7 +81,7 @@ struct Load {
 void RunLoad(BslStandIn& bsl, const TTexasProject& img, Load& out, const std::string& patch = "", bool trace = false) {
   bsl.Start();
   TTexasBSLLoader loader;
-  loader.SetPort("", bsl.device());
+  loader.SetPort(ProgramFolder(), bsl.device());
   loader.SetResetPauseMs(0);
   loader.SetTrace(trace);
   loader.SetPatchPath(patch);
@@ -191,7 +191,7 @@ TEST(Vx30Bsl, FailuresEndWithTheirMessageAndAClosedPort) {
 TEST(Vx30Bsl, PortThatCannotBeOpened) {
   LogSink sink;
   TTexasBSLLoader loader;
-  loader.SetPort("", "/nonexistent/ttyX");
+  loader.SetPort(ProgramFolder(), "/nonexistent/ttyX");
   EXPECT_EQ(loader.LoadImage(TwoBlocks(), sink), -1);
   EXPECT_EQ(sink.lines(), std::vector<std::string>{"Порт /nonexistent/ttyX занят или не существует!"});
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ProgramFolder.h"
+
 namespace mv {
 class TProject;
 }
@@ -25,8 +27,7 @@ struct Args {
 };
 
 struct Context {
-  std::string home;
-  std::string exe;
+  ProgramFolder home;
 };
 
 // Prints Windows-1251 text as UTF-8 lines (CR LF in the text become line ends).

@@ -54,11 +54,11 @@ bool OpenJtbus(TJtbustcpClient& c, const Target& t) {
 
 // The mvsvr client without its thread: connect, greeting, tag list. A list
 // from the cache file does not count, the server must have answered.
-bool OpenMvsvr(TmvTcpClient& c, const Target& t, const std::string& home) {
+bool OpenMvsvr(TmvTcpClient& c, const Target& t, const ProgramFolder& home) {
   c.Holder().Host = t.host;
   c.Holder().Port = t.port;
   c.Module().TagFilterStr = t.filter;
-  c.Module().cacheDir = home;
+  c.Module().cacheDir = home.Path();
   if (c.Holder().Open() && c.Module().DataValid.load() == 0) return true;
   ConnectFailed(t, "");
   return false;

@@ -1,10 +1,10 @@
 // Project commands: types, new, add, remove, resave, check.
 #include "CliCommon.h"
-#include "model/Factory.h"
+#include "project/Factory.h"
 #include "model/Groups.h"
 #include "model/Order.h"
 #include "model/Project.h"
-#include "model/ProjectFile.h"
+#include "project/ProjectFile.h"
 #include "platform/Fs.h"
 #include "text/Str.h"
 

@@ -4,7 +4,7 @@
 #include "CliCommon.h"
 #include "CliSink.h"
 #include "model/Project.h"
-#include "model/ProjectFile.h"
+#include "project/ProjectFile.h"
 #include "platform/Fs.h"
 #include "text/Cp1251.h"
 #include "text/Str.h"

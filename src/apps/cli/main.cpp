@@ -5,7 +5,7 @@
 #include <string>
 
 #include "CliCommon.h"
-#include "model/Workspace.h"
+#include "project/Workspace.h"
 #include "text/Cp1251.h"
 #include "text/Str.h"
 
@@ -84,10 +84,6 @@ int main(int argc, char** argv) {
     }
   }
   Context ctx;
-  ctx.exe = argv[0];
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) ctx.exe.assign(buf, static_cast<size_t>(n));
-  ctx.home = mv::ResolveHome(homeArg, ctx.exe);
+  ctx.home = mv::ProgramFolder::Resolve(homeArg);
   return cmd->run(ctx, args);
 }

@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
-#include "Form1.h"
+#include "ViewerWindow.h"
 #include "platform/Fs.h"
 
 namespace {
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   // The settings file lies beside the program: its path with ".ini".
   std::string exe = app.applicationFilePath().toStdString();
   QString ini = QString::fromStdString(mv::ChangeExt(exe, ".ini"));
-  mv::viewer::TForm1 form(ini, app.arguments().mid(1));
+  mv::viewer::ViewerWindow form(ini, app.arguments().mid(1));
 
   // SIGTERM and SIGINT close the window as the user would, so the settings
   // are written; the handler only writes to a pipe the event loop watches.

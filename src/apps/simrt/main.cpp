@@ -13,10 +13,10 @@
 #include <thread>
 
 #include "model/Project.h"
-#include "model/ProjectFile.h"
+#include "project/ProjectFile.h"
 #include "online/DataClients.h"
-#include "online/standin/JtbusServer.h"
-#include "online/standin/MvsvrServer.h"
+#include "standin/JtbusServer.h"
+#include "standin/MvsvrServer.h"
 #include "platform/Fs.h"
 #include "text/Cp1251.h"
 #include "text/Str.h"

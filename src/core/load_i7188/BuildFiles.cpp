@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "../model/Project.h"
-#include "../model/ProjectFile.h"
+#include "../project/ProjectFile.h"
 #include "../platform/Fs.h"
 #include "../platform/OperationSink.h"
 #include "../platform/Process.h"
@@ -158,9 +158,9 @@ std::string LoadCopyName(const std::string& projectFile) {
   return projectFile.substr(0, projectFile.size() - 4) + "_load" + projectFile.substr(projectFile.size() - 4);
 }
 
-void BuildDeviceDefs(const std::string& home, const TProject& p, const std::string& platformFolder,
+void BuildDeviceDefs(const ProgramFolder& home, const TProject& p, const std::string& platformFolder,
                      OperationSink& sink) {
-  std::string listPath = FindNoCase(home, "Progs/devices/_devlist.dat");
+  std::string listPath = home.Find("Progs/devices/_devlist.dat");
   std::string text;
   if (!ReadWholeFile(listPath, text)) {
     sink.Ask("Не могу открыть файл: " + listPath, Buttons::Ok);
@@ -168,19 +168,19 @@ void BuildDeviceDefs(const std::string& home, const TProject& p, const std::stri
   }
   DevList list = ParseDevList(text);
   MarkUsedTypes(list, p);
-  std::string def1 = FindNoCase(home, "Progs/icpcon7k/_devdef1.cpp");
+  std::string def1 = home.Find("Progs/icpcon7k/_devdef1.cpp");
   if (!WriteText(def1, DevDef1Text(list))) {
     sink.Ask("Не могу создать файл: " + def1, Buttons::Ok);
     return;
   }
-  std::string def2 = FindNoCase(home, "Progs/icpcon7k/_devdef2.cpp");
+  std::string def2 = home.Find("Progs/icpcon7k/_devdef2.cpp");
   if (!WriteText(def2, DevDef2Text(list))) {
     sink.Ask("Не могу создать файл: " + def2, Buttons::Ok);
     return;
   }
   // go.bat runs in its platform folder; its exit code is not looked at, the
   // ziv.exe it leaves behind is.
-  std::string bat = FindNoCase(home, "Progs/" + platformFolder + "/go.bat");
+  std::string bat = home.Find("Progs/" + platformFolder + "/go.bat");
   std::vector<std::string> cmd = ToolCommand(home, BaseName(bat));
   if (cmd.size() == 1) cmd[0] = bat;
   ProcessOptions opt;
@@ -208,12 +208,12 @@ bool PlatformFromFolder(std::string_view folder, I7188Platform& pl) {
   return false;
 }
 
-std::string DiskPlcFile(const std::string& home, std::string_view name) {
-  return FindNoCase(home, "DiskPLC/" + std::string(name));
+std::string DiskPlcFile(const ProgramFolder& home, std::string_view name) {
+  return home.Find("DiskPLC/" + std::string(name));
 }
 
-bool PrepareLoadFiles(const std::string& home, TProject& p, I7188Platform pl, OperationSink& sink) {
-  std::string disk = FindNoCase(home, "DiskPLC");
+bool PrepareLoadFiles(const ProgramFolder& home, TProject& p, I7188Platform pl, OperationSink& sink) {
+  std::string disk = home.Find("DiskPLC");
   MakeDirs(disk);
   std::string ziv = PathJoin(disk, "device.ziv");
 
@@ -253,17 +253,17 @@ bool PrepareLoadFiles(const std::string& home, TProject& p, I7188Platform pl, Op
   BuildDeviceDefs(home, p, PlatformFolder(pl), sink);
 
   if (pl == I7188Platform::RomDos) {
-    std::string bat = FindNoCase(home, "Utils/Loader7188/romdisk.bat");
+    std::string bat = home.Find("Utils/Loader7188/romdisk.bat");
     std::vector<std::string> cmd = ToolCommand(home, bat);
     if (cmd.size() == 1) {
       cmd[0] = bat;
     } else {
       // A Windows command interpreter gets the path relative to the program folder.
-      std::string rel = bat.substr(std::min(bat.size(), home.size() + 1));
+      std::string rel = bat.substr(std::min(bat.size(), home.Path().size() + 1));
       cmd.back() = ReplaceAll(rel, "/", "\\");
     }
     ProcessOptions opt;
-    opt.workDir = home;
+    opt.workDir = home.Path();
     opt.wait = true;
     RunProcess(cmd, opt);
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "../platform/ProgramFolder.h"
 
 namespace mv {
 
@@ -48,7 +49,7 @@ std::string LoadCopyName(const std::string& projectFile);
 // Writes the generated sources and runs Progs/<platformFolder>/go.bat in its
 // folder, waiting for it. A missing type list or an unwritable source is
 // reported as an error box through the sink, and the batch is not started.
-void BuildDeviceDefs(const std::string& home, const TProject& p, const std::string& platformFolder,
+void BuildDeviceDefs(const ProgramFolder& home, const TProject& p, const std::string& platformFolder,
                      OperationSink& sink);
 
 // The controller platforms and what their preparation does besides the build.
@@ -60,9 +61,9 @@ bool PlatformFromFolder(std::string_view folder, I7188Platform& pl);
 // drops the files the controller does not use, keeps the load copy, compacts,
 // builds, and for ROM-DOS makes the disk image. The open project keeps its
 // file name and modified mark. True when DiskPLC/ziv.exe exists at the end.
-bool PrepareLoadFiles(const std::string& home, TProject& p, I7188Platform pl, OperationSink& sink);
+bool PrepareLoadFiles(const ProgramFolder& home, TProject& p, I7188Platform pl, OperationSink& sink);
 
 // A file of the program folder's DiskPLC, found without regard to letter case.
-std::string DiskPlcFile(const std::string& home, std::string_view name);
+std::string DiskPlcFile(const ProgramFolder& home, std::string_view name);
 
 }  // namespace mv

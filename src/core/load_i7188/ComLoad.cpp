@@ -152,7 +152,7 @@ ComLoadResult RunComLoadOpen(TLoaderABase& L, LoaderConsole& c, const ComLoadOpt
     while (!stamp.empty() && (stamp.back() == '\r' || stamp.back() == '\n')) stamp.pop_back();
     c.Log("Модуль найден с работающей программой от " + stamp);
     if (c.Ask("Выполнить сохранение текущих значений?", Buttons::OkCancel) == Answer::Ok) {
-      const std::string& home = c.Home();
+      const ProgramFolder& home = c.Home();
       std::string table = TempFileForProject(home, c.Project(), ".stb");
       if (GetSaveValuesSerial(c, table) != 0 || LoadSaveValuesSerial(c.Project(), home, table, c.Sink()) != 0) {
         c.Log("Запись прервана!");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "LoaderA.h"
+#include "ComLoaders.h"
 
 namespace mv {
 

@@ -93,7 +93,7 @@ bool ContainsPattern(std::string_view text, std::string_view pattern) {
   return false;
 }
 
-LoaderConsole::LoaderConsole(std::string home, TProject& project, OperationSink& sink)
+LoaderConsole::LoaderConsole(ProgramFolder home, TProject& project, OperationSink& sink)
     : home_(std::move(home)), project_(project), sink_(sink) {}
 
 int LoaderConsole::Ms(int ms) const {

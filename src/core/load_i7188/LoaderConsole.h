@@ -7,6 +7,7 @@
 
 #include "../platform/OperationSink.h"
 #include "../platform/Serial.h"
+#include "../platform/ProgramFolder.h"
 
 namespace mv {
 
@@ -35,7 +36,7 @@ bool ContainsPattern(std::string_view text, std::string_view pattern);
 
 class LoaderConsole {
  public:
-  LoaderConsole(std::string home, TProject& project, OperationSink& sink);
+  LoaderConsole(ProgramFolder home, TProject& project, OperationSink& sink);
   ~LoaderConsole() { Close(); }
   LoaderConsole(const LoaderConsole&) = delete;
   LoaderConsole& operator=(const LoaderConsole&) = delete;
@@ -85,7 +86,7 @@ class LoaderConsole {
   // checked by its CRC and the first 5 bytes returned; 20 tries.
   bool HotFrame(const std::string& frame, std::string& answer);
 
-  const std::string& Home() const { return home_; }
+  const ProgramFolder& Home() const { return home_; }
   TProject& Project() { return project_; }
 
   // Operational data were read and not yet written back.
@@ -97,7 +98,7 @@ class LoaderConsole {
   int Ms(int ms) const;
 
  private:
-  std::string home_;
+  ProgramFolder home_;
   TProject& project_;
   OperationSink& sink_;
   std::string port_ = "1";

@@ -27,8 +27,8 @@ std::string TimeSuffix() {
 }
 
 // The log file of the COM window gets its lines one at a time.
-void AppendLogLine(const std::string& home, const std::string& file, const std::string& line) {
-  MakeDirs(FindNoCase(home, "Temp"));
+void AppendLogLine(const ProgramFolder& home, const std::string& file, const std::string& line) {
+  MakeDirs(home.Find("Temp"));
   if (std::FILE* f = std::fopen(file.c_str(), "ab")) {
     std::fputs((line + kCrLf).c_str(), f);
     std::fclose(f);
@@ -115,8 +115,8 @@ SaveTableLine ParseSaveTableLine(std::string_view line) {
   return l;
 }
 
-std::string TempFileForProject(const std::string& home, const TProject& p, const std::string& ext) {
-  std::string temp = FindNoCase(home, "Temp");
+std::string TempFileForProject(const ProgramFolder& home, const TProject& p, const std::string& ext) {
+  std::string temp = home.Find("Temp");
   MakeDirs(temp);
   return PathJoin(temp, StemName(p.FileName) + TimeSuffix() + ext);
 }
@@ -205,7 +205,7 @@ int GetSaveValuesSerial(LoaderConsole& c, const std::string& file) {
   return result;
 }
 
-int ApplySaveTable(TProject& p, const std::string& home, const std::string& table, const std::string& logFile,
+int ApplySaveTable(TProject& p, const ProgramFolder& home, const std::string& table, const std::string& logFile,
                    OperationSink& sink, ApplyCounts* out) {
   sink.Log("Загрузка сохраняемых значений из файла: ");
   sink.Log("    " + table);
@@ -218,7 +218,7 @@ int ApplySaveTable(TProject& p, const std::string& home, const std::string& tabl
   return ApplySaveTableText(p, home, text, logFile, sink, out);
 }
 
-int ApplySaveTableText(TProject& p, const std::string& home, std::string_view text, const std::string& logFile,
+int ApplySaveTableText(TProject& p, const ProgramFolder& home, std::string_view text, const std::string& logFile,
                        OperationSink& sink, ApplyCounts* out) {
   const bool serial = !logFile.empty();
   BackupValues(p);
@@ -280,7 +280,7 @@ int ApplySaveTableText(TProject& p, const std::string& home, std::string_view te
   return result;
 }
 
-int LoadSaveValuesSerial(TProject& p, const std::string& home, const std::string& table, OperationSink& sink) {
+int LoadSaveValuesSerial(TProject& p, const ProgramFolder& home, const std::string& table, OperationSink& sink) {
   return ApplySaveTable(p, home, table, TempFileForProject(home, p, ".log"), sink);
 }
 

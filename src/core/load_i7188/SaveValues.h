@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "../platform/ProgramFolder.h"
 
 namespace mv {
 
@@ -25,7 +26,7 @@ SaveTableLine ParseSaveTableLine(std::string_view line);
 
 // Temp/<project file name>_yyyy-mm-dd_hh-nn<ext> in the program folder (the
 // folder Temp is made).
-std::string TempFileForProject(const std::string& home, const TProject& p, const std::string& ext);
+std::string TempFileForProject(const ProgramFolder& home, const TProject& p, const std::string& ext);
 
 // An answer of the serial saved-value console: status character and body.
 struct SaveAnswer {
@@ -51,13 +52,13 @@ struct ApplyCounts {
 // Applies a table to the project's initial values, asks the confirmations,
 // and restores every value when one is cancelled. logFile empty: the TCP
 // window's report. 0 success, 1 the table cannot be read, 2 cancelled.
-int ApplySaveTable(TProject& p, const std::string& home, const std::string& table, const std::string& logFile,
+int ApplySaveTable(TProject& p, const ProgramFolder& home, const std::string& table, const std::string& logFile,
                    OperationSink& sink, ApplyCounts* counts = nullptr);
 // The same with the table's text already read (the reading logged before).
-int ApplySaveTableText(TProject& p, const std::string& home, std::string_view text, const std::string& logFile,
+int ApplySaveTableText(TProject& p, const ProgramFolder& home, std::string_view text, const std::string& logFile,
                        OperationSink& sink, ApplyCounts* counts = nullptr);
 // The serial window's form: the log file is Temp/<project>_<time>.log.
-int LoadSaveValuesSerial(TProject& p, const std::string& home, const std::string& table, OperationSink& sink);
+int LoadSaveValuesSerial(TProject& p, const ProgramFolder& home, const std::string& table, OperationSink& sink);
 
 // One operational-data answer: status, length L (low byte first), then L
 // bytes: block address (low first), data, CRC-16/MODBUS of all before it

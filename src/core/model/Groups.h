@@ -71,21 +71,6 @@ struct RenameOptions {
 // Rename with replacement; returns the number of blocks processed.
 size_t RenameGroup(TProject& p, int32_t id, const RenameOptions& o);
 
-struct CloneOptions {
-  bool extended = false;
-  std::string oldText, newText;  // fast clone
-  std::string filter;            // extended: mask list, blank means "*"
-  std::string find[3], replace[3];
-  bool cloneGroups = true;
-  bool cloneBlocks = true;
-};
-struct CloneResult {
-  bool ok = false;
-  int32_t newGroupId = 0;
-  size_t blocks = 0;  // taken blocks
-  std::string message;
-};
-CloneResult CloneGroup(TProject& p, int32_t id, CloneOptions o);
 
 // Adds or removes marks on the given blocks; returns how many were processed.
 size_t AddMarks(TProject& p, const std::vector<uint16_t>& blocks, const std::vector<std::string>& marks);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "../archives/Messages.h"
-#include "../archives/TagArchives.h"
+#include "Messages.h"
+#include "TagArchives.h"
 #include "BaseDevice.h"
 #include "Groups.h"
 #include "SchemaFile.h"

@@ -1,6 +1,6 @@
 #include "DataClientJtbustcp.h"
 
-#include "../text/Ini.h"
+#include "../platform/Ini.h"
 #include "../text/Str.h"
 
 namespace mv {

@@ -2,7 +2,7 @@
 
 #include "../model/Project.h"
 #include "../platform/Fs.h"
-#include "../text/Ini.h"
+#include "../platform/Ini.h"
 #include "../text/Str.h"
 #include "DataClientJtbustcp.h"
 #include "MvTcpClient.h"

@@ -6,7 +6,7 @@
 #include "../platform/Fs.h"
 #include "../platform/Tcp.h"
 #include "../text/Crc.h"
-#include "../text/Ini.h"
+#include "../platform/Ini.h"
 #include "../text/Str.h"
 #include "MvsvrText.h"
 #include "TagTable.h"

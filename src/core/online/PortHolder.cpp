@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "../platform/Tcp.h"
-#include "../text/Ini.h"
+#include "../platform/Ini.h"
 #include "../text/Str.h"
 #include "MvTcpClient.h"
 #include "MvsvrText.h"

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "../text/Ini.h"
+#include "Ini.h"
 #include "../text/Str.h"
 #include "Fs.h"
 
@@ -109,14 +109,12 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   return r;
 }
 
-std::vector<std::string> ToolCommand(const std::string& home, const std::string& file) {
+std::vector<std::string> ToolCommand(const ProgramFolder& home, const std::string& file) {
   std::vector<std::string> cmd;
   std::string ext = UpperAscii(ExtOf(file));
   std::string key = ext == ".BAT" ? "BatchRunner" : ext == ".EXE" ? "ExeRunner" : "";
   if (!key.empty()) {
-    IniFile ini;
-    ini.Load(FindNoCase(home, "cfg/mv.ini"));
-    for (auto w : SplitWords(ini.ReadString("Tools", key), ' ')) cmd.emplace_back(w);
+    for (auto w : SplitWords(home.Setting("Tools", key), ' ')) cmd.emplace_back(w);
   }
   cmd.push_back(file);
   return cmd;

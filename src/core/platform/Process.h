@@ -3,6 +3,7 @@
 // folder, waiting, and captured output.
 #include <string>
 #include <vector>
+#include "ProgramFolder.h"
 
 namespace mv {
 
@@ -26,6 +27,6 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
 // The command line for an external tool file: a ".bat" or ".exe" file gets
 // the runner named in cfg/mv.ini [Tools] BatchRunner or ExeRunner (split at
 // blanks) in front; without one the file itself is executed.
-std::vector<std::string> ToolCommand(const std::string& home, const std::string& file);
+std::vector<std::string> ToolCommand(const ProgramFolder& home, const std::string& file);
 
 }  // namespace mv

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "../text/Ini.h"
+#include "Ini.h"
 #include "../text/Str.h"
 #include "Fs.h"
 
@@ -208,13 +208,11 @@ int SerialPort::Rts(bool on) {
   return 0;
 }
 
-std::string SerialDevice(const std::string& home, const std::string& port) {
+std::string SerialDevice(const ProgramFolder& home, const std::string& port) {
   std::string p = Trim(port);
   auto n = ParseInt(p);
   if (!n) return p;
-  IniFile ini;
-  ini.Load(FindNoCase(home, "cfg/mv.ini"));
-  std::string dev = ini.ReadString("SerialPorts", "COM" + std::to_string(*n));
+  std::string dev = home.Setting("SerialPorts", "COM" + std::to_string(*n));
   if (!dev.empty()) return dev;
   return "/dev/ttyS" + std::to_string(*n - 1);
 }

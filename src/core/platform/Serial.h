@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include "ProgramFolder.h"
 
 namespace mv {
 
@@ -55,7 +56,7 @@ class SerialPort {
 
 // The device of a port as a person gives it: a number N is the device named
 // in cfg/mv.ini [SerialPorts] COM<N>, else /dev/ttyS<N-1>; a path stays as it is.
-std::string SerialDevice(const std::string& home, const std::string& port);
+std::string SerialDevice(const ProgramFolder& home, const std::string& port);
 // "COM3" for a number, the path otherwise (for messages).
 std::string SerialPortLabel(const std::string& port);
 // The port number for messages ("Порт COM" + number), 0 for a device path.

@@ -42,7 +42,7 @@ std::vector<uint8_t> BslFrame(uint8_t cmd, uint16_t addr, uint16_t len, const st
   return f;
 }
 
-void TTexasBSLLoader::SetPort(const std::string& home, const std::string& port) {
+void TTexasBSLLoader::SetPort(const ProgramFolder& home, const std::string& port) {
   device_ = SerialDevice(home, port);
   label_ = SerialPortLabel(port);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../platform/Serial.h"
+#include "../platform/ProgramFolder.h"
 
 namespace mv {
 
@@ -43,7 +44,7 @@ class TTexasBSLLoader {
  public:
   // The port as a person gives it (number or device path), resolved with the
   // program folder's port table.
-  void SetPort(const std::string& home, const std::string& port);
+  void SetPort(const ProgramFolder& home, const std::string& port);
   void SetTrace(bool on) { trace_ = on; }
   void SetPatchPath(std::string path) { patchPath_ = std::move(path); }
   void SetAbort(bool on) { abort_.store(on); }

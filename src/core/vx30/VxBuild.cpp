@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "../model/Project.h"
-#include "../model/ProjectFile.h"
+#include "../project/ProjectFile.h"
 #include "../platform/Fs.h"
 #include "../platform/OperationSink.h"
 #include "../platform/Process.h"
@@ -18,13 +18,6 @@ namespace {
 
 const char* const kBuildFailed = "Ошибка сборки проекта!";
 
-std::string Absolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char buf[4096];
-  if (!::getcwd(buf, sizeof buf)) return path;
-  return PathJoin(buf, path);
-}
-
 std::string WithSlash(std::string dir) {
   if (dir.empty() || dir.back() != '/') dir += '/';
   return dir;
@@ -35,7 +28,7 @@ void LogText(OperationSink& sink, const std::string& text) {
 }
 
 // Starts a tool without a shell, waits for it and shows its output.
-int RunTool(const std::string& home, const std::string& tool, const std::vector<std::string>& args,
+int RunTool(const ProgramFolder& home, const std::string& tool, const std::vector<std::string>& args,
             const std::string& workDir, OperationSink& sink) {
   std::vector<std::string> argv = ToolCommand(home, tool);
   argv.insert(argv.end(), args.begin(), args.end());
@@ -63,9 +56,9 @@ bool WriteProject(TProject& p, OperationSink& sink) {
 
 }  // namespace
 
-std::string VxWorkFolder(const std::string& home) { return FindNoCase(Absolute(home), "progs/texas/work"); }
-std::string VxImageFile(const std::string& home) { return FindNoCase(VxWorkFolder(home), "Release/auto.txt"); }
-std::string VxPatchFile(const std::string& home) { return FindNoCase(Absolute(home), "progs/texas/loader/patch.txt"); }
+std::string VxWorkFolder(const ProgramFolder& home) { return home.Find("progs/texas/work"); }
+std::string VxImageFile(const ProgramFolder& home) { return FindNoCase(VxWorkFolder(home), "Release/auto.txt"); }
+std::string VxPatchFile(const ProgramFolder& home) { return home.Find("progs/texas/loader/patch.txt"); }
 
 std::vector<TDevComp*> TagsNotMain(TProject& p) {
   std::vector<TDevComp*> out;
@@ -143,8 +136,8 @@ int RunVxBuild(TProject& p, const VxBuildOptions& opt, OperationSink& sink) {
     return 1;
   }
 
-  const std::string home = Absolute(opt.home);
-  const std::string ic = FindNoCase(home, "progs/texas/ic");
+  const ProgramFolder& home = opt.home;
+  const std::string ic = home.Find("progs/texas/ic");
   const std::string release = WithSlash(FindNoCase(work, "Release"));
   MakeDirs(release);
   int rc = RunTool(home, FindNoCase(ic, "a430.exe"),

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "../platform/ProgramFolder.h"
 
 namespace mv {
 
@@ -15,7 +16,7 @@ class TDevComp;
 inline const char* const kVxModules[] = {"p149_1", "p149_2", "p149_3"};
 
 struct VxBuildOptions {
-  std::string home;    // program folder
+  ProgramFolder home;    // program folder
   std::string module;  // hardware variant, one of kVxModules
   // The window asks whether to stop because saved tag values will be lost;
   // the command line prints the warning instead.
@@ -36,7 +37,7 @@ std::string ToolOutputText(std::string_view raw);
 int RunVxBuild(TProject& p, const VxBuildOptions& opt, OperationSink& sink);
 
 struct BslWriteOptions {
-  std::string home;
+  ProgramFolder home;
   std::string imageFile;  // progs/texas/work/Release/auto.txt for the window
   std::string port;       // number or device path
   bool trace = false;
@@ -46,8 +47,8 @@ struct BslWriteOptions {
 int RunBslWrite(const BslWriteOptions& opt, OperationSink& sink);
 
 // Places below the program folder.
-std::string VxWorkFolder(const std::string& home);
-std::string VxImageFile(const std::string& home);
-std::string VxPatchFile(const std::string& home);
+std::string VxWorkFolder(const ProgramFolder& home);
+std::string VxImageFile(const ProgramFolder& home);
+std::string VxPatchFile(const ProgramFolder& home);
 
 }  // namespace mv

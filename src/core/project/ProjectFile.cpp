@@ -1,0 +1,516 @@
+#include "ProjectFile.h"
+
+#include <sys/time.h>
+
+#include <ctime>
+
+#include "../model/Messages.h"
+#include "../model/TagArchives.h"
+#include "../platform/Fs.h"
+#include "../text/Str.h"
+#include "../text/XmlOut.h"
+#include "Factory.h"
+#include "../model/Order.h"
+#include "../model/Project.h"
+
+namespace mv {
+namespace {
+
+const char kReadError[] = "Ошибка открытия файла данных:\r\n";
+const char kWriteError[] = "Ошибка записи в файл данных:\r\n";
+
+// Iterates the lines of a text with their offsets.
+struct LineCursor {
+  std::string_view text;
+  size_t pos = 0;
+  bool Next(std::string_view& line, size_t& start, size_t& next) {
+    if (pos >= text.size()) return false;
+    start = pos;
+    size_t e = text.find_first_of("\r\n", pos);
+    if (e == std::string_view::npos) e = text.size();
+    line = text.substr(pos, e - pos);
+    if (e < text.size() && text[e] == '\r') ++e;
+    if (e < text.size() && text[e] == '\n') ++e;
+    pos = next = e;
+    return true;
+  }
+};
+
+std::string_view After(std::string_view line, size_t n) { return n < line.size() ? line.substr(n) : std::string_view(); }
+
+bool ParseHeader(std::string_view line, unsigned& addr, unsigned& order, std::string_view& type,
+                 std::string_view& nameLine) {
+  LineScanner s(line, 2);
+  auto a = s.NextHex();
+  auto o = s.NextHex();
+  type = s.NextToken();
+  if (a.empty() || o.empty() || type.empty()) return false;
+  addr = HexToWord(a);
+  order = HexToWord(o);
+  // The name line is everything after the one character that follows the type.
+  nameLine = s.pos < line.size() ? line.substr(s.pos + 1) : std::string_view();
+  return true;
+}
+
+// Value texts that the 16-bit body number gives back exactly need no extra data line.
+bool BodyKeepsValue(const TDevComp& c) {
+  if (c.Type != kInt && c.Type >= kBool && c.Type <= kString) return false;
+  auto v = ParseInt(c.Value);
+  return v && *v >= 0 && *v <= 65535 && DecStr(*v) == c.Value;
+}
+
+void ReadExtraData(TProject& p, std::string_view text, FileResult& res, const std::string& fileName) {
+  LineCursor cur{text};
+  std::string_view line;
+  size_t s, n;
+  bool inside = false, ended = false;
+  while (cur.Next(line, s, n)) {
+    if (!inside) {
+      if (line == "//ZIV_EXTRA_DATA_BEGIN") inside = true;
+      continue;
+    }
+    if (line == "//ZIV_EXTRA_DATA_END") {
+      ended = true;
+      break;
+    }
+    if (!StartsWith(line, "//VAR")) continue;
+    bool hasAddr = false, hasNum = false, hasType = false, hasValue = false;
+    int32_t addr = 0, num = 0, type = kInt;
+    std::string value;
+    // Fields are TAB-separated key=value pairs (the key before the first "=").
+    // The value runs to the name field, so a value holding a TAB survives.
+    auto fields = SplitAll(line, '\t');
+    for (size_t f = 1; f < fields.size(); ++f) {
+      auto eq = fields[f].find('=');
+      if (eq == std::string_view::npos) continue;
+      std::string key = UpperAscii(Trim(fields[f].substr(0, eq)));
+      std::string_view val = fields[f].substr(eq + 1);
+      if (key == "ADDR") {
+        hasAddr = true;
+        addr = IntOr(val);
+      } else if (key == "NUM") {
+        hasNum = true;
+        num = IntOr(val);
+      } else if (key == "TYPE") {
+        hasType = true;
+        type = TagTypeFromName(val);
+      } else if (key == "VALUE") {
+        hasValue = true;
+        size_t vstart = static_cast<size_t>(val.data() - line.data());
+        size_t nameAt = line.rfind("\tname=");
+        if (nameAt != std::string_view::npos && nameAt >= vstart) {
+          value = std::string(line.substr(vstart, nameAt - vstart));
+          // Fields inside the value are part of it.
+          while (f + 1 < fields.size() && static_cast<size_t>(fields[f + 1].data() - line.data()) <= nameAt) ++f;
+        } else {
+          value = std::string(val);
+        }
+      }
+    }
+    if (!hasAddr || !hasNum || addr < 0) continue;
+    TBaseDevice* d = p.Dev(static_cast<unsigned>(addr));
+    if (!d || num < 0 || num > 255) continue;
+    int o = d->FindOutput(static_cast<unsigned>(num));
+    if (o < 0) continue;
+    if (hasType) d->Comps[o].Type = type;
+    if (hasValue) d->Comps[o].Value = value.substr(0, 255);
+  }
+  // Every project file ends with the extra data block: a file without its
+  // end line was cut short.
+  if (!ended) res.Fail(kReadError + fileName);
+}
+
+}  // namespace
+
+std::string NormalizeIp(std::string_view text) {
+  auto parts = SplitAll(text, '.');
+  std::string out;
+  for (size_t i = 0; i < 4; ++i) {
+    std::string_view part = i < parts.size() ? parts[i] : std::string_view();
+    if (i == 3) part = TrimView(part);
+    if (i) out += '.';
+    out += DecStr(IntOr(part));
+  }
+  return out;
+}
+
+std::string MakeProgId() {
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  std::tm tm{};
+  time_t t = tv.tv_sec;
+  localtime_r(&t, &tm);
+  char buf[96];
+  snprintf(buf, sizeof buf, "%02d%02d%04d%02d%02d%02d%03d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour,
+           tm.tm_min, tm.tm_sec, static_cast<int>(tv.tv_usec / 1000));
+  return buf;
+}
+
+FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fileName) {
+  FileResult res;
+  // Opening resets the block table, the project name, the table counts and UseCrc8.
+  p.Devices.clear();
+  p.Settings.ProjectName.clear();
+  p.ExtMainCount = p.ExtReqCount = 0;
+  p.Settings.UseCrc8 = false;
+  auto& S = p.Settings;
+
+  size_t nul = text.find('\0');
+  if (nul != std::string_view::npos) {
+    res.Fail(kReadError + fileName);  // a binary file: read what precedes the first NUL
+    text = text.substr(0, nul);
+  }
+  if (!StartsWith(text, "//PROJNAME=")) res.Fail(kReadError + fileName);
+
+  bool sawDevices = false;
+  bool inBody = false;
+  TBaseDevice* last = nullptr;
+  LineCursor cur{text};
+  std::string_view line;
+  size_t start, next;
+  while (cur.Next(line, start, next)) {
+    if (line.empty()) continue;
+    char c0 = line[0];
+    if (inBody && c0 == '.') inBody = false;
+    if (c0 == '~') {
+      if (inBody) res.Fail(kReadError + fileName);  // the previous body never ended
+      inBody = true;
+      last = nullptr;
+      unsigned addr, order;
+      std::string_view type, nameLine;
+      // A header that names no free slot or no known type creates nothing.
+      // This program never writes one, so it is reported: saving over such
+      // a file would drop the block.
+      if (!ParseHeader(line, addr, order, type, nameLine) || addr >= p.Devices.size() || p.Devices[addr]) {
+        res.Fail(kReadError + fileName);
+        continue;
+      }
+      TokenReader body(text, next);
+      last = ReadBlock(p, body, addr, static_cast<uint16_t>(order), nameLine, type);
+      if (!last) res.Fail(kReadError + fileName);
+      continue;
+    }
+    if (c0 == '/') {
+      if (StartsWith(line, "//CMDLIST:")) {
+        if (last) {
+          last->CmdList.append(line.substr(10));
+          last->CmdList += kCrLf;
+        }
+      } else if (StartsWith(line, "//PROJNAME=")) {
+        S.ProjectName = std::string(line.substr(11));
+      } else if (StartsWith(line, "//MODULENAME=")) {
+        S.ModuleName = std::string(line.substr(13));
+      } else if (StartsWith(line, "//PLATFORM_PLC_ID=")) {
+        if (auto v = ParseInt(line.substr(18)))
+          S.PlatformId = *v;
+        else
+          res.Fail(kReadError + fileName);
+      }
+      continue;
+    }
+    if (c0 != '%') continue;
+    if (StartsWith(line, "%DEVICES")) {
+      sawDevices = true;
+      LineScanner s(line, 9);
+      p.Devices.clear();
+      p.Devices.resize(s.NextHexValue());
+      last = nullptr;  // freed with the table: later command list lines have no block
+    }
+    if (StartsWith(line, "%EXTMAIN")) p.ExtMainCount = LineScanner(line, 9).NextHexValue();
+    if (StartsWith(line, "%EXTREQ")) p.ExtReqCount = LineScanner(line, 8).NextHexValue();
+    if (StartsWith(line, "%CYCLE")) S.Cycle = std::string(LineScanner(line, 7).NextToken());
+    for (int k = 0; k < 4; ++k)
+      if (StartsWith(line, "%COM" + std::to_string(k + 1) + "BAUD"))
+        S.ComBaud[k] = std::string(LineScanner(line, 10).NextToken());
+    for (int k = 0; k < 3; ++k)
+      if (StartsWith(line, "%COM" + std::to_string(k + 1) + "PARITY"))
+        S.ComParity[k] = LineScanner(line, 12).NextHexValue();
+    for (int k = 0; k < 2; ++k)
+      if (StartsWith(line, "%COM" + std::to_string(k + 1) + "STOP"))
+        S.ComStop[k] = LineScanner(line, 10).NextHexValue();
+    if (StartsWith(line, "%COMTHREAD")) {
+      LineScanner s(line, 11);
+      unsigned n = s.NextHexValue();
+      std::string cycle(s.NextToken());
+      std::string timeout(s.NextToken());
+      if (n >= 1 && n <= 3) {
+        S.ThreadCycle[n - 1] = cycle;
+        S.ThreadTimeout[n - 1] = timeout;
+      }
+    }
+    if (StartsWith(line, "%COM1GENERAL")) S.Com1General = IntOr(LineScanner(line, 13).NextToken()) != 0;
+    if (StartsWith(line, "%USECRC8")) S.UseCrc8 = true;
+    if (StartsWith(line, "%IPHOST=")) {
+      std::string_view v = line.substr(8);
+      auto colon = v.find(':');
+      auto slash = v.find('/', colon == std::string_view::npos ? 0 : colon);
+      S.IpAddr = NormalizeIp(v.substr(0, colon));
+      if (colon != std::string_view::npos)
+        S.IpPort = IntOr(v.substr(colon + 1, slash == std::string_view::npos ? std::string_view::npos : slash - colon - 1));
+      else
+        S.IpPort = 0;
+      S.IpMask = NormalizeIp(slash == std::string_view::npos ? std::string_view() : v.substr(slash + 1, 15));
+      if (S.IpMask == "0.0.0.0") S.IpMask = "255.255.255.0";
+      if (S.IpAddr == "0.0.0.0") S.IpAddr = "192.168.0.10";
+      if (S.IpPort == 0) S.IpPort = 10100;
+    }
+    if (StartsWith(line, "%VXNETADDR")) {
+      if (auto v = ParseInt(After(line, 11)))
+        S.VxNetAddr = *v;
+      else
+        res.Fail(kReadError + fileName);
+    }
+  }
+  if (inBody) res.Fail(kReadError + fileName);  // the file ends inside a block
+  if (!sawDevices) res.Fail(kReadError + fileName);
+
+  // Second pass: the external access table, the COM threads, the save table.
+  cur = LineCursor{text};
+  while (cur.Next(line, start, next)) {
+    if (line.empty()) continue;
+    char c0 = line[0];
+    if (c0 == '@') {
+      LineScanner s(line, 1);
+      unsigned i = s.NextHexValue(), addr = s.NextHexValue(), num = s.NextHexValue();
+      TBaseDevice* d = p.Dev(addr);
+      int o = d ? d->FindOutput(num) : -1;
+      if (o < 0) continue;
+      TDevComp& c = d->Comps[o];
+      c.IsTag = 1;
+      c.TagAccess = line.substr(std::min<size_t>(14, line.size()), 2) == "RO" ? 2 : 0;
+      c.SetOpcTagName(std::string(After(line, 24)).substr(0, 255));
+      c.TagExtType = i < p.ExtMainCount ? 0 : i < static_cast<unsigned>(p.ExtMainCount + p.ExtReqCount) ? 1 : 2;
+    } else if (c0 == '|') {
+      LineScanner s(line, 1);
+      unsigned addr = s.NextHexValue(), thread = s.NextHexValue();
+      if (TBaseDevice* d = p.Dev(addr)) d->ComThread = static_cast<uint8_t>(thread);
+    } else if (c0 == '$') {
+      LineScanner s(line, 1);
+      s.NextHexValue();
+      unsigned addr = s.NextHexValue(), num = s.NextHexValue();
+      s.NextHexValue();
+      unsigned kind = s.NextHexValue();
+      TBaseDevice* d = p.Dev(addr);
+      int o = d ? d->FindOutput(num) : -1;
+      if (o < 0) continue;
+      TDevComp& c = d->Comps[o];
+      if (kind < 8)
+        c.TagSaveable = 1;
+      else if (kind == 11)
+        c.TagSaveable = 2;
+      else if (kind == 13)
+        c.TagSaveable = 3;
+    }
+  }
+  ReadExtraData(p, text, res, fileName);
+  return res;
+}
+
+std::string WriteZivText(TProject& p) {
+  auto& S = p.Settings;
+  std::string out;
+  out.reserve(p.BlockCount() * 600 + 4096);  // free slots take no text
+  auto line = [&](std::string_view s) {
+    out += s;
+    out += kCrLf;
+  };
+  for (int k = 0; k < 3; ++k)
+    if (IsBlank(S.ComBaud[k])) S.ComBaud[k] = "9600";
+  if (IsBlank(S.ComBaud[3])) S.ComBaud[3] = "57600";
+  S.IpAddr = NormalizeIp(S.IpAddr);
+  S.IpMask = NormalizeIp(S.IpMask);
+
+  line("//PROJNAME=" + S.ProjectName);
+  line("//MODULENAME=" + S.ModuleName);
+  line("//PLATFORM_PLC_ID=" + DecStr(S.PlatformId));
+  line("%CYCLE=" + S.Cycle);
+  line("%IPHOST=" + S.IpAddr + ":" + DecStr(S.IpPort) + "/" + S.IpMask);
+  line("%COM1GENERAL=" + Hex2(S.Com1General ? 1 : 0));
+  if (S.UseCrc8) line("%USECRC8");
+  for (int k = 0; k < 4; ++k) line("%COM" + DecStr(k + 1) + "BAUD=" + S.ComBaud[k]);
+  for (int k = 0; k < 3; ++k) line("%COM" + DecStr(k + 1) + "PARITY=" + DecStr(S.ComParity[k]));
+  for (int k = 0; k < 2; ++k) line("%COM" + DecStr(k + 1) + "STOP=" + DecStr(S.ComStop[k]));
+
+  size_t highest = 0;
+  unsigned external = 0, ext[3] = {0, 0, 0}, saveTbl = 0;
+  for (size_t a = 0; a < p.Devices.size(); ++a) {
+    if (!p.Devices[a]) continue;
+    highest = a + 1;
+    for (const auto& c : p.Devices[a]->Comps) {
+      if (!c.IsTag) continue;
+      if (c.TagAccess == 0 || c.TagAccess == 2) {
+        ++external;
+        if (c.TagExtType <= 2) ++ext[c.TagExtType];
+      }
+      if (c.TagSaveable) ++saveTbl;
+    }
+  }
+  line("%DEVICES=" + Hex4(static_cast<unsigned>(highest)));
+  line("%EXTERNAL=" + Hex4(external));
+  line("%EXTMAIN=" + Hex4(ext[0]));
+  line("%EXTREQ=" + Hex4(ext[1]));
+  line("%EXTIRR=" + Hex4(ext[2]));
+  line("%SAVETBL=" + Hex4(saveTbl));
+  for (int k = 0; k < 3; ++k) line("%COMTHREAD=" + DecStr(k + 1) + "," + S.ThreadCycle[k] + "," + S.ThreadTimeout[k]);
+  line("%VXNETADDR=" + DecStr(S.VxNetAddr));
+  line("%PROGID=" + S.ProgId);
+  line("");
+  line("// Устройства");
+  for (const auto& d : p.Devices) {
+    if (!d) continue;
+    d->WriteText(out);
+    d->WriteCmdList(out);
+    line(".");
+  }
+  line("");
+  line("//Таблица внешнего доступа");
+  unsigned i = 0;
+  for (uint8_t kind = 0; kind < 3; ++kind)
+    for (const auto& d : p.Devices) {
+      if (!d) continue;
+      for (const auto& c : d->Comps) {
+        if (!c.IsTag || !(c.TagAccess == 0 || c.TagAccess == 2) || c.TagExtType != kind) continue;
+        std::string l = "@" + Hex4(i++) + ":" + Hex4(d->Addr) + "." + Hex2(c.Num) + " " + (c.TagAccess ? "RO" : "RW") + " - -";
+        if (!c.OpcTagName().empty()) l += " 00." + c.OpcTagName();
+        line(l);
+      }
+    }
+  line("");
+  line("// Таблица SaveTbl");
+  unsigned j = 0, byte = 0, bit = 0, bitByte = 0;
+  for (const auto& d : p.Devices) {
+    if (!d) continue;
+    for (const auto& c : d->Comps) {
+      if (!c.IsTag || !c.TagSaveable) continue;
+      std::string place;
+      switch (c.TagSaveable) {
+        case 1:
+          if (bit == 0) bitByte = byte++;
+          place = HexTrim(bitByte) + "." + DecStr(bit);
+          bit = (bit + 1) % 8;
+          break;
+        case 2:
+          place = HexTrim(byte) + ".B";
+          byte += 1;
+          break;
+        default:
+          place = HexTrim(byte) + ".D";
+          byte += 2;
+      }
+      line("$" + Hex4(j++) + ":" + Hex4(d->Addr) + "." + Hex2(c.Num) + "=" + place);
+    }
+  }
+  line("");
+  line("// COM-threads devices list");
+  for (const auto& d : p.Devices)
+    if (d && d->ComThread) line("|" + Hex4(d->Addr) + "=" + Hex2(d->ComThread));
+
+  // Values the 16-bit body numbers cannot carry.
+  line("//ZIV_EXTRA_DATA_BEGIN");
+  for (const auto& d : p.Devices) {
+    if (!d) continue;
+    for (const auto& c : d->Comps) {
+      if (!c.IsVar || BodyKeepsValue(c)) continue;
+      line("//VAR\taddr=" + DecStr(d->Addr) + "\tnum=" + DecStr(c.Num) + "\ttype=" + TagTypeName(c.Type) +
+           "\tvalue=" + c.Value + "\tname=" + d->DevType + "." + d->TagName + "." + c.Name);
+    }
+  }
+  line("//ZIV_EXTRA_DATA_END");
+  return out;
+}
+
+std::string WriteMvpText(const TProject& p) {
+  std::string out;
+  out.reserve(p.BlockCount() * 1500 + 1024);
+  XmlOut x(out);
+  x.Declaration("windows-1251");
+  x.Open("MorvantisProject");
+  x.Open("devices");
+  for (const auto& d : p.Devices) {
+    if (!d) continue;
+    x.Open("dev");
+    d->WriteXml(x);
+    x.Close();
+  }
+  x.Close();
+  x.Close();
+  return out;
+}
+
+FileResult OpenProject(TProject& p, const std::string& path) {
+  FileResult res;
+  std::string text;
+  p.Groups.Clear();
+  p.Schemas.Clear();
+  p.Archives.Clear();
+  p.Messages.Clear();
+  if (!ReadWholeFile(path, text)) {
+    p.Devices.clear();
+    p.Settings.ProjectName.clear();
+    res.Fail(kReadError + path);
+    return res;
+  }
+  res = ReadZivText(p, text, path);
+  p.FileName = path;
+  std::string companion;
+  std::string atg = ChangeExt(path, ".atg");
+  if (ReadWholeFile(atg, companion)) {
+    auto r = ReadTagArchives(p, companion, atg);
+    if (!r.ok) res.Fail(r.message);
+  }
+  std::string ams = ChangeExt(path, ".ams");
+  if (ReadWholeFile(ams, companion)) {
+    auto r = ReadMessages(p, companion, ams);
+    if (!r.ok) res.Fail(r.message);
+  }
+  std::string flt = ChangeExt(path, ".flt");
+  if (ReadWholeFile(flt, companion)) {
+    auto r = p.Groups.Read(companion, flt);
+    if (!r.ok) res.Fail(r.message);
+  }
+  std::string sch = ChangeExt(path, ".sch");
+  if (ReadWholeFile(sch, companion)) {
+    if (!p.Schemas.Load(std::move(companion))) res.Fail("Ошибка чтения файла:\r\n" + sch);
+  }
+  // A folder group with a schema filters by the schema's mark instead.
+  for (auto& g : p.Groups.items) {
+    const std::string* mark = p.Schemas.MarkOf(g.Id);
+    if (g.Masks == "---" && mark) {
+      if (!g.Marks.empty()) g.Marks += ";";
+      g.Marks += *mark;
+      g.Masks.clear();
+    }
+  }
+  p.Modified = false;
+  return res;
+}
+
+FileResult SaveProject(TProject& p, const std::string& path) {
+  FileResult res;
+  p.Settings.ProgId = MakeProgId();
+  ApplyProcessingOrder(p);
+  auto write = [&](const std::string& file, const std::string& data, const char* err) {
+    if (!res.ok) return;
+    if (!WriteFileAtomic(file, data)) res.Fail(err + file);
+  };
+  write(ChangeExt(path, ".mvp"), WriteMvpText(p), kWriteError);
+  write(path, WriteZivText(p), kWriteError);
+  write(ChangeExt(path, ".atg"), WriteTagArchives(p), kWriteError);
+  write(ChangeExt(path, ".ams"), WriteMessages(p), kWriteError);
+  write(ChangeExt(path, ".flt"), p.Groups.Write(), kWriteError);
+  if (p.Schemas.Present()) {
+    std::string sch = ChangeExt(path, ".sch");
+    // An unchanged schema file is left as it is when the project keeps its name.
+    if (p.Schemas.Dirty() || sch != ChangeExt(p.FileName, ".sch")) write(sch, p.Schemas.Text(), kWriteError);
+  }
+  if (res.ok) {
+    p.Schemas.MarkSaved();
+    p.FileName = path;
+    p.Modified = false;
+  } else {
+    p.Modified = true;
+  }
+  return res;
+}
+
+}  // namespace mv
