@@ -70,7 +70,7 @@ void BM_SelectLargestBlock(benchmark::State& state) {
   w.OpenProjectFile(F().file);
   uint16_t largest = 0, other = 0;
   size_t most = 0;
-  for (const auto& d : w.Project().Devices)
+  for (const mv::TBaseDevice* d : w.Project().Blocks())
     if (d && d->CompCount() > most) {
       most = d->CompCount();
       other = largest;

@@ -23,7 +23,7 @@ size_t HeapInUse() {
 
 size_t CompCount(const mv::TProject& p) {
   size_t n = 0;
-  for (const auto& d : p.Devices)
+  for (const mv::TBaseDevice* d : p.Blocks())
     if (d) n += d->CompCount();
   return n;
 }

@@ -226,7 +226,7 @@ void MainWindow::BuildUi() {
     connect(l, &QTreeWidget::currentItemChanged, this, [this, l] { OnListRow(l); });
     // A click on a column header copies the selected component's external tag name.
     connect(l->header(), &QHeaderView::sectionClicked, this, [this, l] {
-      TBaseDevice* d = SelectedBlock();
+      const TBaseDevice* d = SelectedBlock();
       QTreeWidgetItem* it = l->currentItem();
       if (!d || !it) return;
       int c = it->data(0, kCompRole).toInt();
@@ -257,7 +257,7 @@ void MainWindow::BuildUi() {
   script_->setObjectName("Script");
   connect(script_, &QPlainTextEdit::textChanged, this, [this] {
     // Whenever the editor's text differs from the block's command list, the list takes it.
-    TBaseDevice* d = SelectedBlock();
+    TBaseDevice* d = EditSelectedBlock();
     if (!d || loadingScript_) return;
     std::string text = S(script_->toPlainText());
     std::string crlf = ReplaceAll(ReplaceAll(text, "\r\n", "\n"), "\n", "\r\n");
@@ -371,10 +371,10 @@ void MainWindow::BuildMenus() {
   QAction* aScript = Act("actScript", QStringLiteral("Скрипт"), QKeySequence(Qt::CTRL | Qt::Key_Y));
   aScript->setCheckable(true);
   connect(aFull, &QAction::triggered, this, [this] {
-    if (TBaseDevice* d = SelectedBlock(); d && FullTagSetup(*d)) FillLists(true);
+    if (TBaseDevice* d = EditSelectedBlock(); d && FullTagSetup(*d)) FillLists(true);
   });
   connect(aNoTags, &QAction::triggered, this, [this] {
-    if (TBaseDevice* d = SelectedBlock(); d && RemoveAllTags(*d)) {
+    if (TBaseDevice* d = EditSelectedBlock(); d && RemoveAllTags(*d)) {
       project_.Modified = true;
       RefreshSelectedBlock();
     }
@@ -938,7 +938,7 @@ void MainWindow::FillBlockTree(const std::vector<uint16_t>& blocks) {
 void MainWindow::SortTree(TreeSort mode) {
   uint16_t keep = 0;
   bool had = false;
-  if (TBaseDevice* d = SelectedBlock()) {
+  if (const TBaseDevice* d = SelectedBlock()) {
     keep = d->Addr;
     had = true;
   }
@@ -948,7 +948,12 @@ void MainWindow::SortTree(TreeSort mode) {
   if (had) SelectBlock(keep);
 }
 
-TBaseDevice* MainWindow::SelectedBlock() const {
+TBaseDevice* MainWindow::EditSelectedBlock() {
+  const TBaseDevice* d = SelectedBlock();
+  return d ? project_.Edit(d->Addr) : nullptr;
+}
+
+const TBaseDevice* MainWindow::SelectedBlock() const {
   QTreeWidgetItem* it = blockTree_->currentItem();
   if (!it || it->data(0, kLevelRole).toInt() != 2) return nullptr;
   return project_.Dev(it->data(0, kAddrRole).toUInt());
@@ -977,7 +982,7 @@ bool MainWindow::SelectBlock(uint16_t addr) {
 void MainWindow::OnBlockSelected() {
   QTreeWidgetItem* it = blockTree_->currentItem();
   int level = it ? it->data(0, kLevelRole).toInt() : 0;
-  if (TBaseDevice* d = SelectedBlock()) {
+  if (const TBaseDevice* d = SelectedBlock()) {
     FillLists(false);
     loadingScript_ = true;
     script_->setPlainText(Q(ReplaceAll(d->CmdList, "\r\n", "\n")));
@@ -1055,7 +1060,7 @@ void SetExtraItems(QMenu* menu, const ListContent& lc, int firstTwo) {
 }  // namespace
 
 void MainWindow::FillLists(bool keepSelection) {
-  TBaseDevice* d = SelectedBlock();
+  const TBaseDevice* d = SelectedBlock();
   if (!d) {
     inputs_->clear();
     outputs_->clear();
@@ -1071,7 +1076,7 @@ void MainWindow::FillLists(bool keepSelection) {
 }
 
 void MainWindow::OnListRow(QTreeWidget* list) {
-  TBaseDevice* d = SelectedBlock();
+  const TBaseDevice* d = SelectedBlock();
   QTreeWidgetItem* it = list->currentItem();
   if (list == inputs_) {
     bool canGo = false;
@@ -1099,7 +1104,7 @@ void MainWindow::UpdateCover() {
 }
 
 void MainWindow::UpdateHeader() {
-  TBaseDevice* d = SelectedBlock();
+  const TBaseDevice* d = SelectedBlock();
   if (!d) {
     for (QLabel* l : {hdrAddr_, hdrOrder_, hdrType_, hdrName_, hdrThread_, hdrGroups_}) {
       l->clear();
@@ -1152,11 +1157,11 @@ void MainWindow::Navigate(const NavigationHistory::Entry* e) {
 }
 
 void MainWindow::GoToReference() {
-  TBaseDevice* d = SelectedBlock();
+  const TBaseDevice* d = SelectedBlock();
   QTreeWidgetItem* it = inputs_->currentItem();
   if (!d || !it) return;
   const TDevComp& c = d->Comps[static_cast<size_t>(it->data(0, kCompRole).toInt())];
-  TBaseDevice* src = c.RefersToBlock() ? project_.Dev(c.RefAddr) : nullptr;
+  const TBaseDevice* src = c.RefersToBlock() ? project_.Dev(c.RefAddr) : nullptr;
   if (!src || src->FindOutput(c.RefNum) < 0) return;
   uint8_t num = c.RefNum;
   // The group tree must show the source: keep the selected group when the
@@ -1314,7 +1319,7 @@ void MainWindow::BlockMarks(bool adding) {
 }
 
 void MainWindow::ShowContainingGroups() {
-  TBaseDevice* d = SelectedBlock();
+  const TBaseDevice* d = SelectedBlock();
   if (!d) return;
   uint16_t addr = d->Addr;
   TContainingGroupsForm f(project_, GroupsContaining(project_, *d), SelectedGroupId(), this);
@@ -1324,7 +1329,7 @@ void MainWindow::ShowContainingGroups() {
 }
 
 void MainWindow::SetComThread() {
-  TBaseDevice* d = SelectedBlock();
+  TBaseDevice* d = EditSelectedBlock();
   if (!d) return;
   TComThreadForm f(d->ComThread, this);
   if (f.exec() != QDialog::Accepted) return;
@@ -1355,7 +1360,7 @@ void MainWindow::ToggleDescription() {
   if (Action("actDescription")->isChecked()) {
     QTreeWidgetItem* it = blockTree_->currentItem();
     int level = it ? it->data(0, kLevelRole).toInt() : 0;
-    if (TBaseDevice* d = SelectedBlock())
+    if (const TBaseDevice* d = SelectedBlock())
       ShowDescription("Dev" + d->DevType);
     else if (level == 1)
       ShowDescription("Dev" + S(it->text(0)));
@@ -1388,7 +1393,7 @@ bool MainWindow::SelectComp(QTreeWidget* list, size_t comp) {
 }
 
 std::vector<uint16_t> MainWindow::TypeGroupOfSelected() const {
-  TBaseDevice* d = SelectedBlock();
+  const TBaseDevice* d = SelectedBlock();
   return d ? TypeGroup(project_, ShownBlocks(), d->DevType) : std::vector<uint16_t>{};
 }
 
@@ -1398,7 +1403,7 @@ void MainWindow::UpdateReferent() {
 }
 
 void MainWindow::EditReference() {
-  TBaseDevice* d = SelectedBlock();
+  TBaseDevice* d = EditSelectedBlock();
   int c = SelectedComp(inputs_);
   if (!d || c < 0) return;
   if (refForm_->Edit(*d, static_cast<size_t>(c), SelectedGroupId())) {
@@ -1409,7 +1414,7 @@ void MainWindow::EditReference() {
 }
 
 void MainWindow::EditTag(QTreeWidget* list) {
-  TBaseDevice* d = SelectedBlock();
+  TBaseDevice* d = EditSelectedBlock();
   int c = SelectedComp(list);
   if (!d || c < 0) return;
   if (!d->Comps[static_cast<size_t>(c)].IsVar) {
@@ -1420,7 +1425,7 @@ void MainWindow::EditTag(QTreeWidget* list) {
 }
 
 void MainWindow::EditInitValue() {
-  TBaseDevice* d = SelectedBlock();
+  TBaseDevice* d = EditSelectedBlock();
   int c = SelectedComp(outputs_);
   if (!d || c < 0) return;
   TDevComp& comp = d->Comps[static_cast<size_t>(c)];
@@ -1433,7 +1438,7 @@ void MainWindow::EditInitValue() {
 }
 
 void MainWindow::BlockProperties() {
-  TBaseDevice* d = SelectedBlock();
+  TBaseDevice* d = EditSelectedBlock();
   if (!d) return;
   TDevPropForm f(project_, this);
   f.Load(*d);
@@ -1496,7 +1501,7 @@ void MainWindow::DeleteAllBlocks() {
 }
 
 void MainWindow::CopySelectedBlock() {
-  TBaseDevice* d = SelectedBlock();
+  const TBaseDevice* d = SelectedBlock();
   if (!d) return;
   TDevCopyForm f(project_, this);
   f.Load(*d);
@@ -1511,7 +1516,7 @@ void MainWindow::SearchBlock() {
   if (!search_) {
     search_ = std::make_unique<TSearchForm>(project_, this);
     search_->goTo = [this](uint16_t addr) {
-      TBaseDevice* d = project_.Dev(addr);
+      TBaseDevice* d = project_.Edit(addr);
       if (!d) return false;
       auto groups = GroupsContaining(project_, *d);
       if (groups.empty()) {
@@ -1589,7 +1594,7 @@ void MainWindow::RunScripts() {
 }
 
 bool MainWindow::ListCommand(QTreeWidget* list, int key) {
-  TBaseDevice* d = SelectedBlock();
+  TBaseDevice* d = EditSelectedBlock();
   int c = SelectedComp(list);
   if (key == K(Qt::CTRL | Qt::Key_E)) {
     CopyToTypeGroup();
@@ -1661,7 +1666,7 @@ bool MainWindow::ListCommand(QTreeWidget* list, int key) {
 }
 
 void MainWindow::CopyToTypeGroup() {
-  TBaseDevice* d = SelectedBlock();
+  const TBaseDevice* d = SelectedBlock();
   if (!d) return;
   auto group = TypeGroupOfSelected();
   int out = SelectedComp(outputs_);
@@ -1684,7 +1689,7 @@ void MainWindow::CopyToTypeGroup() {
 }
 
 void MainWindow::CopyTagSettings() {
-  TBaseDevice* d = SelectedBlock();
+  const TBaseDevice* d = SelectedBlock();
   int out = SelectedComp(outputs_);
   if (!d || out < 0 || !outputs_->hasFocus()) return;
   if (CurrentPrompts().ask(this, QString::fromUtf8(kCaption),

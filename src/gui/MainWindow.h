@@ -72,7 +72,8 @@ class MainWindow : public QMainWindow {
   int32_t SelectedGroupId() const;
   bool SelectGroup(int32_t id);
   bool SelectBlock(uint16_t addr);
-  TBaseDevice* SelectedBlock() const;
+  const TBaseDevice* SelectedBlock() const;
+  TBaseDevice* EditSelectedBlock();
   std::string SelectedTypeNode() const;
   void RefreshSelectedBlock();
   std::vector<uint16_t> ShownBlocks() const;

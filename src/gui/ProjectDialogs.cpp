@@ -198,7 +198,7 @@ bool TOrderForm::MoveCheckedBefore(int row) {
 }
 
 void TOrderForm::ClearMarks() {
-  for (auto& d : project_.Devices)
+  for (const TBaseDevice* d : project_.Blocks())
     if (d) d->OrderMark = false;
   Paint();
 }

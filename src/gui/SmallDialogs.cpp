@@ -114,7 +114,7 @@ TExtraThreadsForm::TExtraThreadsForm(TProject& project, QWidget* parent) : QDial
 
 void TExtraThreadsForm::Fill() {
   list_->clear();
-  for (const auto& d : project_.Devices) {
+  for (const TBaseDevice* d : project_.Blocks()) {
     if (!d || !d->ComThread) continue;
     auto* it = new QTreeWidgetItem(list_, {QString::number(d->ComThread), Q(Hex4(d->Addr)), Q(Hex4(d->Order)),
                                            Q(d->DevType), Q(d->Name)});
@@ -125,7 +125,7 @@ void TExtraThreadsForm::Fill() {
 void TExtraThreadsForm::RemoveSelected() {
   QTreeWidgetItem* it = list_->currentItem();
   if (!it) return;
-  if (TBaseDevice* d = project_.Dev(it->data(0, Qt::UserRole).toUInt())) d->ComThread = 0;
+  if (TBaseDevice* d = project_.Edit(it->data(0, Qt::UserRole).toUInt())) d->ComThread = 0;
   delete it;
   project_.Modified = true;
 }

@@ -123,7 +123,7 @@ TSetTagForm::TSetTagForm(TProject& project, QWidget* parent) : QDialog(parent), 
 
 void TSetTagForm::FillPlaces() {
   std::set<std::string> places;
-  for (const auto& d : project_.Devices)
+  for (const TBaseDevice* d : project_.Blocks())
     if (d)
       for (const auto& c : d->Comps)
         if (c.IsVar && c.IsTag && c.TagMesId > 0 && !c.TagMesPlace().empty()) places.insert(c.TagMesPlace());

@@ -48,8 +48,8 @@ TEST(Cli, NewAddRemoveCheck) {
   EXPECT_EQ(p.Settings.ProjectName, "Цех 1");
   EXPECT_EQ(p.Settings.PlatformId, 2);
   EXPECT_EQ(p.Dev(1)->TagName, "Pump_0");
-  p.Dev(1)->Comps[0].RefAddr = 0;
-  p.Dev(1)->Comps[0].RefNum = 3;  // TRIG has output 0 only
+  p.Edit(1)->Comps[0].RefAddr = 0;
+  p.Edit(1)->Comps[0].RefNum = 3;  // TRIG has output 0 only
   ASSERT_TRUE(SaveProject(p, f).ok);
   CliRun c = Cli("check " + f);
   EXPECT_EQ(c.code, 1);

@@ -20,14 +20,14 @@ TEST(Factory, SlotsAndOrders) {
   EXPECT_EQ(b->Addr, 1);
   EXPECT_EQ(b->Order, 1);
   for (int i = 0; i < 8; ++i) Add(p, "AND", "x");
-  p.Dev(9)->Order = 12;
+  p.Edit(9)->Order = 12;
   RemoveBlock(p, 3);
   BlockSlot s = AllocBlockSlot(p);
   EXPECT_EQ(s.addr, 3);
   EXPECT_EQ(s.order, 13);
-  p.Devices.resize(kMaxBlocks);
+  p.Reserve(kMaxBlocks);
   for (unsigned a = 0; a < kMaxBlocks; ++a)
-    if (!p.Devices[a]) NewBlock(p, "BIT", a);
+    if (!p.Dev(a)) NewBlock(p, "BIT", a);
   EXPECT_FALSE(AllocBlockSlot(p).ok);  // addresses end at 0x6FFF
   EXPECT_EQ(NewBlock(p, "NOSUCH", 1), nullptr);
 }
@@ -64,7 +64,7 @@ TEST(Factory, RemoveKeepsInvertersAndAddMarksFromTheSchema) {
   ASSERT_TRUE(p.Schemas.Load("<root><SCHEMAS><s groupid=\"4\"><alias>Схема 0</alias></s></SCHEMAS></root>"));
   auto r = CreateBlockAsDialog(p, "ZDVH", "Задвижка", "", 4);
   ASSERT_TRUE(r.created);
-  TBaseDevice* z = p.Dev(r.addr);
+  TBaseDevice* z = p.Edit(r.addr);
   EXPECT_EQ(z->GroupStr, "Схема 0");
   EXPECT_EQ(z->TagName, "Zadvizka");
   // ZDVH publishes its default tags.

@@ -165,8 +165,8 @@ TEST(Groups, FastCloneRedirectsInnerReferences) {
   EXPECT_EQ(r.blocks, 2u);
   EXPECT_EQ(r.message, "Склонировано логических блоков: 2");
   ASSERT_EQ(p.BlockCount(), 5u);
-  TBaseDevice* pump13 = p.Dev(3);
-  TBaseDevice* valve13 = p.Dev(4);
+  TBaseDevice* pump13 = p.Edit(3);
+  TBaseDevice* valve13 = p.Edit(4);
   EXPECT_EQ(pump13->Name, "Pump 13");
   EXPECT_EQ(pump13->TagName, "P13");
   EXPECT_EQ(valve13->Name, "Valve 13");

@@ -61,7 +61,7 @@ TEST_F(LoaderCli, BuildForAPlatform) {
 TEST_F(LoaderCli, ApplyingATableAsksAndSavesOnlyWhenAgreed) {
   // The counter's limit and time keep their values in the project file.
   h.Write("t.stb", "CNT;0000;02;0000\r\nCNT;0000;03;0000\r\n");
-  for (unsigned n : {2u, 3u}) p.Dev(0)->Comps[p.Dev(0)->FindOutput(n)].Value = "5";
+  for (unsigned n : {2u, 3u}) p.Edit(0)->Comps[p.Edit(0)->FindOutput(n)].Value = "5";
   SaveProject(p, file);
   const std::string before = h.Read("Projects/line1.ziv");
   // Without --yes, and with no terminal to ask, the answer is Cancel.

@@ -40,8 +40,8 @@ class SaveTable : public ::testing::Test {
   // Every value 7 to begin with.
   void Make(TProject& q) {
     h.MakeProject(q);
-    for (auto& d : q.Devices)
-      for (auto& c : d->Comps) c.Value = "7";
+    q.ChangeComps([](const TBaseDevice&, const TDevComp&) { return true; },
+                  [](TBaseDevice&, TDevComp& c) { c.Value = "7"; });
   }
   // Lines for the CNT block at 0 and the ODV block at 2 (outputs 0 and 2).
   std::string Row(const char* type, int addr, int num, int value) {
@@ -60,7 +60,7 @@ const char kMost[] =
     "Большая часть сохраняемых значений подверглась изменению! Вы уверены, что хотите продолжить?\n";
 
 TEST_F(SaveTable, AcceptsOnlyMatchingSaveableOutputs) {
-  p.Dev(2)->Comps[p.Dev(2)->FindOutput(2)].TagSaveable = 0;
+  p.Edit(2)->Comps[p.Edit(2)->FindOutput(2)].TagSaveable = 0;
   h.Write("Temp/t.stb", Row("CNT", 0, 0, 7) +      // equal: accepted, not changed
                             "\r\n" +                 // empty lines are no values
                             Row("TRIG", 0, 0, 9) +   // another type at that address
@@ -111,7 +111,7 @@ TEST_F(SaveTable, ConfirmationsAndTheirThresholds) {
 
 TEST_F(SaveTable, CancelRestoresEveryValue) {
   // A parameter the table does not name, changed before, must also survive.
-  p.Dev(2)->Comps[p.Dev(2)->FindOutput(1)].Value = "250";
+  p.Edit(2)->Comps[p.Edit(2)->FindOutput(1)].Value = "250";
   h.Write("Temp/t.stb", Row("CNT", 0, 0, 0) + Row("TRIG", 1, 0, 0));
   ScriptedSink sink({Answer::Ok, Answer::Cancel});  // the zeroed one passes, the second is refused
   EXPECT_EQ(ApplySaveTable(p, h.folder(), table, "", sink), 2);
@@ -130,7 +130,7 @@ TEST_F(SaveTable, CancelRestoresEveryValue) {
 }
 
 TEST_F(SaveTable, TheComWindowKeepsALogFileOfTheChanges) {
-  p.Dev(0)->Comps[p.Dev(0)->FindOutput(0)].Value = "x";  // not a number: counts as 0
+  p.Edit(0)->Comps[p.Edit(0)->FindOutput(0)].Value = "x";  // not a number: counts as 0
   h.Write("Temp/t.stb", Row("CNT", 0, 0, 0) + Row("ODV", 2, 0, 300));
   ScriptedSink sink({});
   const std::string log = h / "Temp/run.log";

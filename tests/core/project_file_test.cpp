@@ -89,7 +89,7 @@ TEST(ProjectFile, HeaderTablesAndExtraData) {
   p.Settings.ModuleName = "M";
   p.Settings.ComBaud[2] = " ";
   NewBlock(p, "BIT", 5);
-  auto* b = static_cast<TBaseDevice*>(p.Dev(5));
+  auto* b = const_cast<TBaseDevice*>(p.Edit(5));
   for (int i = 0; i < 4; ++i) b->Comps.emplace_back();
   for (size_t i = 0; i < 4; ++i) {
     b->Comps[i].Name = "Var " + Hex2(static_cast<unsigned>(i));

@@ -151,8 +151,8 @@ TEST(Vx30Build, UpdateKindsAreCorrectedOnlyWhenAllowed) {
     TProject p;
     ASSERT_TRUE(OpenProject(p, f).ok);
     int onRequest = 0, tags = 0;
-    for (auto& d : p.Devices)
-      for (auto& c : d ? d->Comps : std::vector<TDevComp>{}) {
+    for (const TBaseDevice* d : p.Blocks())
+      for (const auto& c : d ? d->Comps : std::vector<TDevComp>{}) {
         tags += c.IsTag;
         onRequest += c.IsTag && c.TagExtType != 0;
       }

@@ -295,10 +295,10 @@ TEST(Vx30Translate, BitFieldChannelsCyclesAndTagLists) {
   Block(p, "I7017", 18, 18);
   Block(p, "OOUT", 20, 19);
   // A tag on request comes after the main tags, whatever its address.
-  TBaseDevice& first = *p.Dev(0);
+  TBaseDevice& first = *p.Edit(0);
   first.Comps[2].IsTag = 1;
   first.Comps[2].TagExtType = 1;
-  TBaseDevice& oin = *p.Dev(19);
+  TBaseDevice& oin = *p.Edit(19);
   oin.Comps[3].IsTag = 1;
   oin.Comps[3].Num = 3;
 

@@ -55,8 +55,8 @@ class EditingDialogsTest : public QObject {
     CreateBlockAsDialog(p, "TRIG", "Valve", "", 0);
     CreateBlockAsDialog(p, "PLCI", "Sensor", "", 0);
     CreateBlockAsDialog(p, "TRIG", "Fan", "", 0);
-    p.Dev(1)->Comps[0].RefAddr = 0;
-    p.Dev(1)->Comps[0].RefNum = 0;
+    p.Edit(1)->Comps[0].RefAddr = 0;
+    p.Edit(1)->Comps[0].RefNum = 0;
     std::string f = home_ + "/Projects/sample.ziv";
     SaveProject(p, f);
     w_ = std::make_unique<MainWindow>(ProgramFolder(home_));
@@ -93,7 +93,7 @@ class EditingDialogsTest : public QObject {
 
   void referenceDialogSetsOutputConstantAndEmpty() {
     TGetRefForm* f = w_->RefForm();
-    TBaseDevice* valve = P().Dev(1);
+    TBaseDevice* valve = P().Edit(1);
     f->Prepare(*valve, 1, 0);  // Reset: an empty input opens on the reference page
     QCOMPARE(f->CurrentKind(), TGetRefForm::kRef);
     QVERIFY(f->SelectOutput(2, 5));  // Sensor, Channel 5
@@ -129,7 +129,7 @@ class EditingDialogsTest : public QObject {
   }
 
   void tagDialogRefusesTakenNames() {
-    TBaseDevice* pump = P().Dev(0);
+    TBaseDevice* pump = P().Edit(0);
     pump->EnableTag(2, 0, 0, 0);  // Cnt: CNT_Pump_Cnt
     TSetTagForm* f = w_->TagForm();
     f->Prepare(*pump, 3, {0});  // Limit, read only
@@ -203,7 +203,7 @@ class EditingDialogsTest : public QObject {
     QVERIFY(!f->Warning()->isHidden());
 
     // In the outputs list the channel and network address values show in their forms.
-    TBaseDevice* s = P().Dev(2);
+    TBaseDevice* s = P().Edit(2);
     s->Comps[74].Value = "513";  // DipNetAddress
     QVERIFY(w_->SelectBlock(2));
     QCOMPARE(w_->OutputsList()->topLevelItem(74)->text(3), QStringLiteral("2/1"));
@@ -215,20 +215,20 @@ class EditingDialogsTest : public QObject {
     in->setFocus();
     in->setCurrentItem(in->topLevelItem(0));  // Set, reads Pump.Cnt
     QVERIFY(w_->ListCommand(in, Qt::ALT | Qt::Key_W));
-    QCOMPARE(P().Dev(1)->Comps[0].Invertor, uint8_t(1));
+    QCOMPARE(P().Edit(1)->Comps[0].Invertor, uint8_t(1));
     QVERIFY(w_->ListCommand(in, int(Qt::Key_7)));
-    QCOMPARE(P().Dev(1)->RefText(0), std::string("{FFFF.7}"));
+    QCOMPARE(P().Edit(1)->RefText(0), std::string("{FFFF.7}"));
     QVERIFY(w_->ListCommand(in, Qt::ALT | Qt::Key_E));
-    QCOMPARE(P().Dev(1)->RefText(0), std::string("{7000.0}"));
+    QCOMPARE(P().Edit(1)->RefText(0), std::string("{7000.0}"));
     QVERIFY(w_->SelectBlock(0));
     QTreeWidget* out = w_->OutputsList();
     out->setCurrentItem(out->topLevelItem(0));
     QVERIFY(w_->ListCommand(out, Qt::ALT | Qt::Key_G));
-    QVERIFY(P().Dev(0)->Comps[2].IsTag);
+    QVERIFY(P().Edit(0)->Comps[2].IsTag);
     QCOMPARE(out->topLevelItem(0)->text(4), QStringLiteral("RW Req  "));  // a closed dialog shows "по запросу"
     QVERIFY(w_->ListCommand(out, Qt::ALT | Qt::Key_B));
     QVERIFY(w_->ListCommand(out, Qt::ALT | Qt::Key_T));
-    QCOMPARE(P().Dev(0)->Comps[2].TagSaveable, uint8_t(2));
+    QCOMPARE(P().Edit(0)->Comps[2].TagSaveable, uint8_t(2));
   }
 
   void orderDialogMovesAndRenumbers() {
@@ -239,19 +239,19 @@ class EditingDialogsTest : public QObject {
     f->List()->topLevelItem(3)->setCheckState(0, Qt::Checked);
     QVERIFY(f->MoveCheckedBefore(0));
     QCOMPARE(f->Rows(), (std::vector<uint16_t>{2, 3, 0, 1}));
-    QVERIFY(P().Dev(2)->OrderMark);
+    QVERIFY(P().Edit(2)->OrderMark);
     QCOMPARE(f->List()->topLevelItem(0)->background(0).color(), QColor(255, 255, 159));
     f->Search()->setText("TRIG.*");
     f->SelectMatching();
     QCOMPARE(f->List()->selectedItems().size(), 2);
     f->Apply();
-    QCOMPARE(P().Dev(2)->Order, uint16_t(0));
-    QCOMPARE(P().Dev(1)->Order, uint16_t(3));
+    QCOMPARE(P().Edit(2)->Order, uint16_t(0));
+    QCOMPARE(P().Edit(1)->Order, uint16_t(3));
     QVERIFY(P().Modified);
   }
 
   void laterReferencesWithAFilter() {
-    P().Dev(0)->Comps[0].RefAddr = 1;  // Pump (order 0) reads Valve (order 1)
+    P().Edit(0)->Comps[0].RefAddr = 1;  // Pump (order 0) reads Valve (order 1)
     TLaterRefsForm f(P(), home_ + "/cfg/filterA.txt");
     QCOMPARE(f.Report()->topLevelItemCount(), 1);
     QCOMPARE(f.Report()->topLevelItem(0)->text(0), QStringLiteral("0000   CNT\\Pump\\Input"));
@@ -264,22 +264,22 @@ class EditingDialogsTest : public QObject {
     QVERIFY(w_->SelectBlock(0));
     answer_ = Answer::Cancel;
     w_->DeleteSelected();
-    QVERIFY(P().Dev(0));
+    QVERIFY(P().Edit(0));
     answer_ = Answer::Ok;
     w_->DeleteSelected();
     QCOMPARE(questions_.back(), QStringLiteral("Удалить логический блок Pump?"));
-    QVERIFY(!P().Dev(0));
-    QCOMPARE(P().Dev(1)->RefText(0), std::string("{7000.0}"));  // Valve's input was emptied
+    QVERIFY(!P().Edit(0));
+    QCOMPARE(P().Edit(1)->RefText(0), std::string("{7000.0}"));  // Valve's input was emptied
     // A copy takes the source's records and references with fresh tag names.
-    P().Dev(1)->Comps[1].RefAddr = 2;
-    P().Dev(1)->EnableTag(2, 2, 0, 0);
+    P().Edit(1)->Comps[1].RefAddr = 2;
+    P().Edit(1)->EnableTag(2, 2, 0, 0);
     QVERIFY(w_->SelectBlock(1));
     WhenDialog<TDevCopyForm>([](TDevCopyForm* d) {
       d->Name()->setText("Valve copy");
       d->TagName()->setText("V2");
     });
     w_->CopySelectedBlock();
-    TBaseDevice* copy = P().Dev(0);  // the first free address
+    TBaseDevice* copy = P().Edit(0);  // the first free address
     QVERIFY(copy);
     QCOMPARE(copy->Name, std::string("Valve copy"));
     QCOMPARE(copy->Comps[1].RefAddr, uint16_t(2));
@@ -289,11 +289,11 @@ class EditingDialogsTest : public QObject {
     QVERIFY(w_->SelectBlock(3));
     w_->BlockTree()->setCurrentItem(w_->BlockTree()->currentItem()->parent());
     w_->DeleteSelected();
-    QVERIFY(!P().Dev(1) && !P().Dev(3) && !P().Dev(0));
+    QVERIFY(!P().Edit(1) && !P().Edit(3) && !P().Edit(0));
   }
 
   void propertiesSearchTableAndStatistics() {
-    TBaseDevice* pump = P().Dev(0);
+    TBaseDevice* pump = P().Edit(0);
     pump->EnableTag(2, 0, 0, 0);
     TDevPropForm f(P());
     f.Load(*pump);
@@ -355,19 +355,19 @@ class EditingDialogsTest : public QObject {
 
   void editsSurviveSavingAndReopening() {
     TGetRefForm* f = w_->RefForm();
-    f->Prepare(*P().Dev(3), 0, 0);
+    f->Prepare(*P().Edit(3), 0, 0);
     QVERIFY(f->SelectOutput(0, 1));
     f->Set();
     TSetTagForm* t = w_->TagForm();
-    t->Prepare(*P().Dev(0), 2, {0});
+    t->Prepare(*P().Edit(0), 2, {0});
     t->Read()->setChecked(true);
     t->ClickAccess();
     t->Write()->setChecked(true);
     t->ClickAccess();
     t->Save(3)->setChecked(true);
     QVERIFY(t->SetOne());
-    P().Dev(0)->Comps[4].Value = "100000";
-    P().Dev(0)->Comps[4].Type = kLong;
+    P().Edit(0)->Comps[4].Value = "100000";
+    P().Edit(0)->Comps[4].Type = kLong;
     std::string before = WriteZivText(P());
     QVERIFY(w_->SaveProject(false));
     TProject q;

@@ -96,7 +96,7 @@ class MainWindowTest : public QObject {
     std::string f = MakeProject("groups", {{"TRIG", "Pump 1"}, {"TRIG", "Valve 1"}, {"AND", "Pump 2"}, {"CNT", "Fan"}},
                                 [](TProject& p) {
                                   AddGroup(p, 0, "Pumps", "Pump*", "");
-                                  p.Dev(1)->GroupStr = "M";
+                                  p.Edit(1)->GroupStr = "M";
                                   AddGroup(p, 0, "Marked", "", "M");
                                 });
     MainWindow w{ProgramFolder(home_)};
@@ -116,10 +116,10 @@ class MainWindowTest : public QObject {
   void threeSortOrders() {
     std::string f = MakeProject("sort", {{"TRIG", "10 Pump"}, {"TRIG", "9 Fan"}, {"TRIG", "Valve"}, {"TRIG", "Air"}},
                                 [](TProject& p) {
-                                  p.Dev(0)->Order = 3;
-                                  p.Dev(1)->Order = 2;
-                                  p.Dev(2)->Order = 0;
-                                  p.Dev(3)->Order = 1;
+                                  p.Edit(0)->Order = 3;
+                                  p.Edit(1)->Order = 2;
+                                  p.Edit(2)->Order = 0;
+                                  p.Edit(3)->Order = 1;
                                 });
     MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(f));
@@ -198,7 +198,7 @@ class MainWindowTest : public QObject {
     answer_ = Answer::No;
     QVERIFY(w.AskSaveChanges());
     QVERIFY(!w.Project().Modified);
-    w.Project().Dev(0)->Name = "Renamed";
+    w.Project().Edit(0)->Name = "Renamed";
     w.Project().Modified = true;
     answer_ = Answer::Yes;
     QVERIFY(w.AskSaveChanges());
@@ -260,7 +260,7 @@ class MainWindowTest : public QObject {
   void renameAndCloneThroughTheDialogs() {
     std::string f = MakeProject("clone", {{"TRIG", "Pump 12"}, {"TRIG", "Valve 12"}}, [](TProject& p) {
       AddGroup(p, 0, "12", "*12*", "");
-      p.Dev(1)->Comps[0].RefAddr = 0;
+      p.Edit(1)->Comps[0].RefAddr = 0;
     });
     MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(f));
@@ -340,10 +340,10 @@ class MainWindowTest : public QObject {
 
   void listsHeaderAndContextHelp() {
     std::string f = MakeProject("lists", {{"TRIG", "Pump 1"}, {"PLCI", "Board"}}, [](TProject& p) {
-      p.Dev(0)->Comps[0].RefAddr = 1;
-      p.Dev(0)->Comps[0].RefNum = 3;
-      p.Dev(0)->EnableTag(2, 2, 0, 1);
-      p.Dev(0)->ComThread = 2;
+      p.Edit(0)->Comps[0].RefAddr = 1;
+      p.Edit(0)->Comps[0].RefNum = 3;
+      p.Edit(0)->EnableTag(2, 2, 0, 1);
+      p.Edit(0)->ComThread = 2;
     });
     MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(f));

@@ -79,7 +79,7 @@ void LoaderHome::MakeProject(TProject& p) const {
   p.Settings.ProjectName = "Линия 1";
   for (const char* t : {"CNT", "TRIG", "ODV"}) {
     auto r = CreateBlockAsDialog(p, t, std::string("Блок ") + t, t, 0);
-    TBaseDevice* d = p.Dev(r.addr);
+    TBaseDevice* d = p.Edit(r.addr);
     for (size_t i = 0; i < d->Comps.size(); ++i)
       if (d->Comps[i].IsVar && !d->Comps[i].IsInp) d->EnableTag(i, 0, 3, 0);
   }

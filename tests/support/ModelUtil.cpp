@@ -7,7 +7,7 @@ namespace mv::test {
 
 TBaseDevice* Add(TProject& p, const std::string& type, const std::string& name, const std::string& tag) {
   auto r = CreateBlockAsDialog(p, type, name, tag, 0);
-  return r.created ? p.Dev(r.addr) : nullptr;
+  return r.created ? p.Edit(r.addr) : nullptr;
 }
 
 std::string Body(const TBaseDevice& d) {
@@ -19,8 +19,8 @@ std::string Body(const TBaseDevice& d) {
 TBaseDevice* ReadFromBody(TProject& p, const std::string& type, const std::string& body, unsigned addr,
                           const std::string& nameLine) {
   std::string text = "~" + Hex4(addr) + ":0000 " + type + " " + nameLine + "\r\n" + body + ".\r\n";
-  if (p.Devices.size() <= addr) p.Devices.resize(addr + 1);
-  p.Devices[addr].reset();
+  p.Reserve(addr + 1);
+  p.Take(addr);
   // The text must outlive the reading only; blocks copy what they keep.
   TokenReader r(text, text.find('\n') + 1);
   return ReadBlock(p, r, addr, 0, nameLine, type);
@@ -51,8 +51,8 @@ std::string Dump(const TProject& p) {
   for (int v : S.ComParity) s += "|" + DecStr(v);
   for (int v : S.ComStop) s += "|" + DecStr(v);
   for (int k = 0; k < 3; ++k) s += "|" + S.ThreadCycle[k] + "," + S.ThreadTimeout[k];
-  s += "|" + DecStr(S.VxNetAddr) + "\nslots " + DecStr(static_cast<int64_t>(p.Devices.size())) + "\n";
-  for (const auto& d : p.Devices)
+  s += "|" + DecStr(S.VxNetAddr) + "\nslots " + DecStr(static_cast<int64_t>(p.DeviceCount())) + "\n";
+  for (const TBaseDevice* d : p.Blocks())
     if (d) s += Dump(*d);
   for (const auto& g : p.Groups.items)
     s += "group " + DecStr(g.Id) + " " + DecStr(g.ParentId) + " " + g.Name + " " + g.Masks + " " + g.Marks + "\n";

@@ -52,8 +52,8 @@ void BuildRichProject(TProject& p) {
     (void)r;
   }
   std::vector<TBaseDevice*> all;
-  for (auto& d : p.Devices)
-    if (d) all.push_back(d.get());
+  for (const TBaseDevice* d : p.Blocks())
+    if (d) all.push_back(p.Edit(d->Addr));
 
   // Variable parts.
   for (TBaseDevice* d : all) {
@@ -200,7 +200,7 @@ void BuildRichProject(TProject& p) {
     }
   }
   // Value types beyond INT.
-  auto* cnt = p.Dev(static_cast<unsigned>(all[17]->Addr));
+  auto* cnt = p.Edit(static_cast<unsigned>(all[17]->Addr));
   cnt->Comps[cnt->FindComp("Cnt")].Type = kLong;
   cnt->Comps[cnt->FindComp("Cnt")].Value = "100000";
   cnt->Comps[cnt->FindComp("CntLimit")].Type = kDouble;
@@ -224,8 +224,8 @@ void BuildRichProject(TProject& p) {
 
   // A free slot in the middle of the table.
   RemoveBlock(p, all[20]->Addr);
-  for (auto& d : p.Devices)
-    if (d) d->Order = d->Addr;
+  for (const TBaseDevice* d : p.Blocks())
+    if (d) p.Edit(d->Addr)->Order = d->Addr;
   p.Modified = true;
 }
 
@@ -238,7 +238,6 @@ void GenerateProject(TProject& p, size_t blocks, uint32_t seed) {
   p.Settings.ProjectName = "Benchmark";
   p.Settings.ModuleName = "bench";
   for (int g = 0; g < 50; ++g) AddGroup(p, g < 10 ? 0 : 1 + g % 10, "Группа " + std::to_string(g), "Line" + std::to_string(g) + "*", "");
-  p.Devices.reserve(blocks);
   for (size_t i = 0; i < blocks; ++i) {
     std::string type = (rng() % 4 == 0) ? types[rng() % types.size()] : kCommon[rng() % std::size(kCommon)];
     TBaseDevice* d = NewBlock(p, type, static_cast<unsigned>(i));
@@ -250,11 +249,11 @@ void GenerateProject(TProject& p, size_t blocks, uint32_t seed) {
     if (auto* a = dynamic_cast<TDevAnd*>(d)) a->AddInputFromList();
   }
   for (size_t i = 0; i < blocks; ++i) {
-    TBaseDevice* d = p.Dev(static_cast<unsigned>(i));
+    TBaseDevice* d = p.Edit(static_cast<unsigned>(i));
     for (size_t j = 0; j < d->Comps.size(); ++j) {
       auto& c = d->Comps[j];
       if (c.IsInp && i > 0 && rng() % 4 != 0) {
-        TBaseDevice* src = p.Dev(static_cast<unsigned>(rng() % i));
+        TBaseDevice* src = p.Edit(static_cast<unsigned>(rng() % i));
         int o = -1;
         for (size_t k = 0; k < src->Comps.size() && o < 0; ++k)
           if (src->Comps[k].IsVar) o = static_cast<int>(k);

@@ -73,7 +73,7 @@ inline void FillVxProject(TProject& p, size_t count) {
   static const char* kTypes[] = {"AND", "OR", "TRIG", "OPER", "CNT", "GNR", "ODV", "DLY", "BTN", "ANDOR",
                                  "SCLA", "PDRA", "MDTA", "MCHB", "BYTE", "WORD", "BIT", "ALM", "LCD", "OIN",
                                  "OOUT", "I7017", "RTC", "VX30SYS"};
-  p.Devices.reserve(count);
+
   for (size_t a = 0; a < count; ++a) {
     const char* type = kTypes[a % std::size(kTypes)];
     TBaseDevice& d = Block(p, type, static_cast<unsigned>(a), static_cast<uint16_t>(count - 1 - a));

@@ -206,7 +206,7 @@ int SaveValues(const Context& ctx, const Args& a) {
 // them between a read and a write in a dump file: Hex4(address) "=" hex bytes.
 std::string OperDump(const TProject& p) {
   std::string out;
-  for (const auto& d : p.Devices) {
+  for (const TBaseDevice* d : p.Blocks()) {
     if (!d || !d->OperDataValid) continue;
     out += Hex4(d->Addr) + "=";
     for (char ch : d->OperData) out += Hex2(static_cast<uint8_t>(ch));
@@ -220,7 +220,7 @@ bool ReadOperDump(TProject& p, const std::string& text) {
     if (IsBlank(line)) continue;
     size_t eq = line.find('=');
     if (eq == std::string_view::npos || eq == 0) return false;
-    TBaseDevice* d = p.Dev(HexToWord(line.substr(0, eq)));
+    TBaseDevice* d = p.Edit(HexToWord(line.substr(0, eq)));
     std::string_view hex = TrimView(line.substr(eq + 1));
     if (!d || hex.size() % 2 != 0) return false;
     d->OperData.clear();

@@ -42,7 +42,7 @@ void Print(const std::string& cp1251) {
 // external name, every constant input under the block's name with "@".
 int CreateTags(const TProject& p, standin::TagStore& store) {
   std::lock_guard<std::mutex> g(store.Mutex());
-  for (const auto& d : p.Devices) {
+  for (const TBaseDevice* d : p.Blocks()) {
     if (!d) continue;
     auto names = ComponentTagNames(*d, p.Settings.ModuleName);
     for (size_t i = 0; i < names.size(); ++i) {

@@ -55,7 +55,6 @@ ListContent TDevAnd::ShowOutputs(bool hexMode) const {
 bool TDevAnd::AddInputFromList() {
   if (Comps.size() > kMaxCompCount) return false;
   AppendInput(kRefEmpty, 0, false);
-  if (Project) Project->Modified = true;
   return true;
 }
 
@@ -73,7 +72,6 @@ bool TDevAnd::DeleteInputFromList(int comp) {
   if (comp < 1 || static_cast<size_t>(comp) >= Comps.size()) return false;
   if (static_cast<size_t>(comp) < 1 + FixedInputs()) return false;
   RemoveInputAt(static_cast<size_t>(comp));
-  if (Project) Project->Modified = true;
   return true;
 }
 
@@ -97,7 +95,7 @@ size_t TDevAnd::AddInputsByMask(std::string_view arg) {
     byGroup = true;
   }
   size_t added = 0;
-  for (const auto& dev : Project->Devices) {
+  for (const TBaseDevice* dev : Project->Blocks()) {
     if (!dev) continue;
     if (byGroup && !BlockInFilter(*dev, filter)) continue;
     for (const auto& out : dev->Comps) {
@@ -198,7 +196,7 @@ bool TDevAnd::ProcessCmdList() {
     SortInputs();
     changed = true;
   }
-  if (changed && Project) Project->Modified = true;
+
   return changed;
 }
 

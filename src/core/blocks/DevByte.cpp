@@ -6,18 +6,15 @@
 namespace mv {
 
 void RedirectRefs(TProject& p, uint16_t addr, int from, int to) {
-  for (auto& d : p.Devices) {
-    if (!d) continue;
-    for (auto& c : d->Comps)
-      if (c.IsInp && c.RefAddr == addr && c.RefNum == from) {
-        if (to < 0) {
-          c.RefAddr = kRefEmpty;
-          c.RefNum = 0;
-        } else {
-          c.RefNum = static_cast<uint8_t>(to);
-        }
-      }
-  }
+  p.ChangeComps([&](const TBaseDevice&, const TDevComp& c) { return c.IsInp && c.RefAddr == addr && c.RefNum == from; },
+                [&](TBaseDevice&, TDevComp& c) {
+                  if (to < 0) {
+                    c.RefAddr = kRefEmpty;
+                    c.RefNum = 0;
+                  } else {
+                    c.RefNum = static_cast<uint8_t>(to);
+                  }
+                });
 }
 
 TDevComp TDevByte::MakeVariable(size_t index) {
@@ -63,7 +60,6 @@ ListContent TDevByte::ShowOutputs(bool hexMode) const {
 bool TDevByte::AddVariable() {
   if (Comps.size() >= 256) return false;
   Comps.push_back(MakeVariable(Comps.size()));
-  if (Project) Project->Modified = true;
   return true;
 }
 
@@ -76,7 +72,6 @@ bool TDevByte::DeleteVariable(int comp) {
     for (size_t n = static_cast<size_t>(comp) + 1; n <= Comps.size(); ++n)
       RedirectRefs(*Project, Addr, static_cast<int>(n), static_cast<int>(n - 1));
     // (ascending order: each number moves into the one just freed)
-    Project->Modified = true;
   }
   return true;
 }
@@ -90,17 +85,11 @@ bool TDevByte::MoveVariable(int comp, int dir) {
   Comps[other].Num = static_cast<uint8_t>(other);
   if (Project) {
     // References follow their variable: the two sets of references swap numbers.
-    for (auto& d : Project->Devices) {
-      if (!d) continue;
-      for (auto& c : d->Comps) {
-        if (!c.IsInp || c.RefAddr != Addr) continue;
-        if (c.RefNum == comp)
-          c.RefNum = static_cast<uint8_t>(other);
-        else if (c.RefNum == other)
-          c.RefNum = static_cast<uint8_t>(comp);
-      }
-    }
-    Project->Modified = true;
+    Project->ChangeComps(
+        [&](const TBaseDevice&, const TDevComp& c) {
+          return c.IsInp && c.RefAddr == Addr && (c.RefNum == comp || c.RefNum == other);
+        },
+        [&](TBaseDevice&, TDevComp& c) { c.RefNum = static_cast<uint8_t>(c.RefNum == comp ? other : comp); });
   }
   return true;
 }

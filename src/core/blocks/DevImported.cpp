@@ -17,7 +17,6 @@ TDevComp TImportedVarsDevice::MakeVariable(size_t index, std::string name) const
 bool TImportedVarsDevice::AddVariable() {
   if (Comps.size() >= 256) return false;
   Comps.push_back(MakeVariable(Comps.size(), NewVariableName()));
-  if (Project) Project->Modified = true;
   return true;
 }
 

@@ -131,7 +131,6 @@ bool TDevpTbl::AddTextInput() {
   c.IsInp = 1;
   c.Name = "Text: " + DecodeDisplayText(EncodeDisplayText(""));
   Comps.push_back(std::move(c));
-  if (Project) Project->Modified = true;
   return true;
 }
 
@@ -142,14 +141,12 @@ bool TDevpTbl::DeleteTextInput(int comp) {
   for (const auto& c : Comps) names.push_back(c.Name);
   Comps.erase(Comps.begin() + comp);
   for (size_t j = static_cast<size_t>(comp); j < Comps.size(); ++j) Comps[j].Name = names[j];
-  if (Project) Project->Modified = true;
   return true;
 }
 
 bool TDevpTbl::SetTextOfInput(int comp, std::string_view text) {
   if (comp < static_cast<int>(kFixed) || static_cast<size_t>(comp) >= Comps.size()) return false;
   Comps[static_cast<size_t>(comp)].Name = "Text: " + DecodeDisplayText(EncodeDisplayText(text));
-  if (Project) Project->Modified = true;
   return true;
 }
 

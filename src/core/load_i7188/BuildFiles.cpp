@@ -77,7 +77,7 @@ DevList ParseDevList(std::string_view text) {
 }
 
 void MarkUsedTypes(DevList& list, const TProject& p) {
-  for (const auto& d : p.Devices) {
+  for (const TBaseDevice* d : p.Blocks()) {
     if (!d) continue;
     for (auto& e : list.entries)
       if (e.type == d->DevType) {

@@ -36,15 +36,13 @@ void AppendLogLine(const ProgramFolder& home, const std::string& file, const std
 }
 
 void BackupValues(TProject& p) {
-  for (auto& d : p.Devices)
-    if (d)
-      for (auto& c : d->Comps) c.SetValueBackup(c.Value);
+  p.ChangeComps([](const TBaseDevice&, const TDevComp& c) { return c.ValueBackup() != c.Value; },
+                [](TBaseDevice&, TDevComp& c) { c.SetValueBackup(c.Value); });
 }
 
 void RestoreValues(TProject& p) {
-  for (auto& d : p.Devices)
-    if (d)
-      for (auto& c : d->Comps) c.Value = c.ValueBackup();
+  p.ChangeComps([](const TBaseDevice&, const TDevComp& c) { return c.Value != c.ValueBackup(); },
+                [](TBaseDevice&, TDevComp& c) { c.Value = c.ValueBackup(); });
 }
 
 // One operational-data answer: status, length L (low first), then L bytes:
@@ -61,7 +59,7 @@ bool ReadOperAnswer(LoaderConsole& c, char& status, unsigned& addr, std::string&
 // One block's request (read or write) with its retries; the messages of the
 // failed tries are logged.
 template <typename Send>
-bool OperExchange(LoaderConsole& c, unsigned i, Send send, bool reading, TBaseDevice& dev) {
+bool OperExchange(LoaderConsole& c, unsigned i, Send send, bool reading, const TBaseDevice& dev) {
   for (int attempt = 0; attempt < 20; ++attempt) {
     send();
     char status = 0;
@@ -227,7 +225,7 @@ int ApplySaveTableText(TProject& p, const ProgramFolder& home, std::string_view 
     if (raw.empty()) continue;
     ++n.total;
     SaveTableLine l = ParseSaveTableLine(raw);
-    TBaseDevice* d = p.Dev(l.addr);
+    TBaseDevice* d = p.Edit(l.addr);
     if (!d || d->DevType != l.type) continue;
     int o = d->FindOutput(l.num);
     if (o < 0 || d->Comps[o].TagSaveable == 0) continue;
@@ -306,7 +304,8 @@ bool ExchangeEachBlock(LoaderConsole& c, const char* failed, PerBlock perBlock) 
   bool all = true;
   for (size_t i = 0; i < count && all; ++i) {
     c.Progress(static_cast<int>(i * 100 / count));
-    if (TBaseDevice* d = p.Dev(static_cast<unsigned>(i))) all = perBlock(static_cast<unsigned>(i), *d);
+    // Operational data is run-time state of the blocks, not project data.
+    if (const TBaseDevice* d = p.Dev(static_cast<unsigned>(i))) all = perBlock(static_cast<unsigned>(i), *d);
   }
   c.Log(all ? " - ок" : failed);
   if (opened) c.Close();
@@ -318,7 +317,7 @@ bool ExchangeEachBlock(LoaderConsole& c, const char* failed, PerBlock perBlock) 
 
 bool ReadOperData(LoaderConsole& c) {
   c.Log("Чтение оперативных данных из ПЛК...");
-  bool all = ExchangeEachBlock(c, " - Чтение оперативных данных из ПЛК не выполнено!", [&](unsigned idx, TBaseDevice& d) {
+  bool all = ExchangeEachBlock(c, " - Чтение оперативных данных из ПЛК не выполнено!", [&](unsigned idx, const TBaseDevice& d) {
     d.OperDataValid = false;
     return OperExchange(c, idx, [&] { c.Send("R" + Hex4(idx) + "\r"); }, true, d);
   });
@@ -332,7 +331,7 @@ bool WriteOperData(LoaderConsole& c) {
     return false;
   }
   c.Log("Запись оперативных данных в ПЛК...");
-  bool all = ExchangeEachBlock(c, " - Запись оперативных данных в ПЛК не выполнена!", [&](unsigned idx, TBaseDevice& d) {
+  bool all = ExchangeEachBlock(c, " - Запись оперативных данных в ПЛК не выполнена!", [&](unsigned idx, const TBaseDevice& d) {
     if (!d.OperDataValid) return true;
     const std::string wire = StuffBytes(OperDataFrame(idx, d.OperData)) + "\r";
     if (!OperExchange(c, idx, [&] { c.Send(wire); }, false, d)) return false;

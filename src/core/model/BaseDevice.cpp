@@ -179,7 +179,7 @@ std::string TBaseDevice::FormatInitValue(size_t i, bool hexMode) const {
 
 bool OpcNameTaken(const TProject& p, std::string_view name, const TDevComp* self) {
   if (name.empty()) return true;
-  for (const auto& d : p.Devices) {
+  for (const TBaseDevice* d : p.Blocks()) {
     if (!d) continue;
     for (const auto& c : d->Comps)
       if (&c != self && c.IsTag && EqualNoCase(c.OpcTagName(), name)) return true;

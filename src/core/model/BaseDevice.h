@@ -52,9 +52,11 @@ class TBaseDevice {
   std::string CmdList;
   std::string GroupStr;
   std::string Descr;
-  bool OrderMark = false;
-  std::string OperData;
-  bool OperDataValid = false;
+  // Run-time state, not project data: the order dialog's mark and the
+  // operational data read from a controller for a hot load.
+  mutable bool OrderMark = false;
+  mutable std::string OperData;
+  mutable bool OperDataValid = false;
   TProject* Project = nullptr;  // the project whose table holds the block
 
   size_t CompCount() const { return Comps.size(); }

@@ -32,8 +32,9 @@ class TDevComp {
   int32_t Type = kInt;
   int32_t TagArcId = 0;
   int32_t TagMesId = 0;
-  int32_t OnlineIndex = -1;
-  int32_t OnlineValue = 0;
+  // Run-time fields: the online link's tag index and last value; not project data.
+  mutable int32_t OnlineIndex = -1;
+  mutable int32_t OnlineValue = 0;
   uint16_t RefAddr = kRefEmpty;
   uint8_t RefNum = 0;
   uint8_t Num = 0;
@@ -47,7 +48,7 @@ class TDevComp {
   uint8_t TagMesUseText = 0;
   uint8_t TagSaveable = 0; // 0 none, 1 bit, 2 byte, 3 word
   uint8_t TagExtType = 0;  // 0 main table, 1 on request, 2 irregular
-  uint8_t OnlineValid = 0;
+  mutable uint8_t OnlineValid = 0;
 
   const std::string& OpcTagName() const { return texts_ ? texts_->opcTagName : Empty(); }
   const std::string& TagMesPlace() const { return texts_ ? texts_->mesPlace : Empty(); }

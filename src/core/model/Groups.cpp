@@ -224,8 +224,8 @@ bool BlockInFilter(const TBaseDevice& d, std::string_view filter) { return Passe
 std::vector<uint16_t> BlocksOfGroup(const TProject& p, int32_t groupId, bool complement) {
   std::string filter = groupId == 0 ? std::string() : GroupFilter(p, groupId, true);
   std::vector<uint16_t> out;
-  for (size_t a = 0; a < p.Devices.size(); ++a)
-    if (p.Devices[a] && BlockInFilter(*p.Devices[a], filter) != complement) out.push_back(static_cast<uint16_t>(a));
+  for (size_t a = 0; a < p.DeviceCount(); ++a)
+    if (p.Dev(a) && BlockInFilter(*p.Dev(a), filter) != complement) out.push_back(static_cast<uint16_t>(a));
   return out;
 }
 
@@ -285,7 +285,7 @@ void RenameOne(TProject& p, int32_t id, const RenameOptions& o, std::set<uint16_
   for (uint16_t a : blocks) {
     // A block shown by several of the groups is renamed once.
     if (!done.insert(a).second) continue;
-    if (TBaseDevice* d = p.Dev(a)) {
+    if (TBaseDevice* d = p.Edit(a)) {
       RenameBlock(*d, o);
       ++count;
     }
@@ -321,7 +321,7 @@ void AddMarkTo(std::string& groupStr, std::string_view mark) {
 size_t AddMarks(TProject& p, const std::vector<uint16_t>& blocks, const std::vector<std::string>& marks) {
   size_t n = 0;
   for (uint16_t a : blocks)
-    if (TBaseDevice* d = p.Dev(a)) {
+    if (TBaseDevice* d = p.Edit(a)) {
       for (const auto& m : marks)
         if (!IsBlank(m)) AddMarkTo(d->GroupStr, Trim(m));
       ++n;
@@ -333,7 +333,7 @@ size_t AddMarks(TProject& p, const std::vector<uint16_t>& blocks, const std::vec
 size_t RemoveMarks(TProject& p, const std::vector<uint16_t>& blocks, const std::vector<std::string>& marks) {
   size_t n = 0;
   for (uint16_t a : blocks)
-    if (TBaseDevice* d = p.Dev(a)) {
+    if (TBaseDevice* d = p.Edit(a)) {
       for (const auto& raw : marks) {
         std::string m = Trim(raw);
         if (m.empty()) continue;
@@ -359,7 +359,7 @@ std::vector<std::string> ExistingMarks(const TProject& p) {
       if (seen.insert(s).second) out.push_back(s);
     }
   };
-  for (const auto& d : p.Devices)
+  for (const TBaseDevice* d : p.Blocks())
     if (d) take(d->GroupStr);
   for (const auto* g : GroupsInTreeOrder(p.Groups))
     if (g->Marks != "---") take(g->Marks);

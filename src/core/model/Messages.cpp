@@ -27,10 +27,8 @@ const TMessage* MessageList::FindById(int32_t id) const {
 void MessageList::Remove(TProject& p, size_t index) {
   if (index >= items.size()) return;
   int32_t id = items[index].MesId;
-  for (auto& d : p.Devices)
-    if (d)
-      for (auto& c : d->Comps)
-        if (c.IsTag && c.TagMesId == id) c.TagMesId = 0;
+  p.ChangeComps([&](const TBaseDevice&, const TDevComp& c) { return c.IsTag && c.TagMesId == id; },
+                [](TBaseDevice&, TDevComp& c) { c.TagMesId = 0; });
   items[index] = items.back();
   items.pop_back();
   p.Modified = true;
@@ -62,7 +60,7 @@ std::string WriteMessages(const TProject& p) {
     kv("EventType", DecStr(m.EventType));
     kv("EventVal", DecStr(m.EventVal));
     std::vector<std::string> tags;
-    for (const auto& d : p.Devices) {
+    for (const TBaseDevice* d : p.Blocks()) {
       if (!d) continue;
       for (const auto& c : d->Comps) {
         if (!c.IsTag || c.TagMesId != m.MesId) continue;

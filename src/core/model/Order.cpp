@@ -11,16 +11,18 @@ namespace mv {
 
 std::vector<uint16_t> BlocksInOrder(const TProject& p) {
   std::vector<uint16_t> rows;
-  for (size_t a = 0; a < p.Devices.size(); ++a)
-    if (p.Devices[a]) rows.push_back(static_cast<uint16_t>(a));
+  for (size_t a = 0; a < p.DeviceCount(); ++a)
+    if (p.Dev(a)) rows.push_back(static_cast<uint16_t>(a));
   std::stable_sort(rows.begin(), rows.end(), [&](uint16_t a, uint16_t b) { return p.Dev(a)->Order < p.Dev(b)->Order; });
   return rows;
 }
 
 void ApplyOrder(TProject& p, const std::vector<uint16_t>& rows) {
   if (rows.empty()) return;
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (TBaseDevice* d = p.Dev(rows[i])) d->Order = static_cast<uint16_t>(i);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TBaseDevice* d = p.Dev(rows[i]);
+    if (d && d->Order != i) p.Edit(rows[i])->Order = static_cast<uint16_t>(i);
+  }
   p.Modified = true;
 }
 
@@ -28,7 +30,7 @@ void ApplyProcessingOrder(TProject& p) { ApplyOrder(p, BlocksInOrder(p)); }
 
 std::vector<LaterRef> LaterReferences(const TProject& p, const std::vector<ExclusionFilter>& filters) {
   std::vector<LaterRef> out;
-  for (const auto& a : p.Devices) {
+  for (const TBaseDevice* a : p.Blocks()) {
     if (!a) continue;
     for (size_t i = 0; i < a->Comps.size(); ++i) {
       const TDevComp& c = a->Comps[i];

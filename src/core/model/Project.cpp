@@ -12,23 +12,54 @@ const char* PlatformName(int id) {
 
 TProject::~TProject() = default;
 
+TBaseDevice* TProject::Edit(unsigned addr) {
+  if (addr >= devices_.size() || !devices_[addr]) return nullptr;
+  Changing(addr);
+  return devices_[addr].get();
+}
+
 TBaseDevice* TProject::Place(unsigned addr, std::unique_ptr<TBaseDevice> dev) {
-  if (addr >= Devices.size()) Devices.resize(addr + 1);
+  if (addr >= devices_.size()) devices_.resize(addr + 1);
+  Changing(addr);
   dev->Addr = static_cast<uint16_t>(addr);
   dev->Project = this;
-  Devices[addr] = std::move(dev);
-  return Devices[addr].get();
+  devices_[addr] = std::move(dev);
+  return devices_[addr].get();
+}
+
+std::unique_ptr<TBaseDevice> TProject::Take(unsigned addr) {
+  if (addr >= devices_.size() || !devices_[addr]) return nullptr;
+  Changing(addr);
+  return std::move(devices_[addr]);
+}
+
+void TProject::RestoreSlot(unsigned addr, std::unique_ptr<TBaseDevice> dev) {
+  if (addr >= devices_.size()) devices_.resize(addr + 1);
+  if (dev) {
+    dev->Addr = static_cast<uint16_t>(addr);
+    dev->Project = this;
+  }
+  devices_[addr] = std::move(dev);
+}
+
+void TProject::ResetTable(size_t slots) {
+  devices_.clear();
+  devices_.resize(slots);
+}
+
+void TProject::Reserve(size_t slots) {
+  if (slots > devices_.size()) devices_.resize(slots);
 }
 
 size_t TProject::BlockCount() const {
   size_t n = 0;
-  for (const auto& d : Devices)
+  for (const auto& d : devices_)
     if (d) ++n;
   return n;
 }
 
 void TProject::Clear() {
-  Devices.clear();
+  devices_.clear();
   Settings.ProjectName.clear();
   Groups.Clear();
   Schemas.Clear();

@@ -35,8 +35,58 @@ struct ProjectSettings {
 // The platform's name (Windows-1251): 0 ICP I-7188XA, 1 the VX-30, 2 ICP I-7188EX.
 const char* PlatformName(int id);
 
+// Told about every change of the block table before it happens, so that an
+// undo step can keep what the blocks were (the undo stack implements it).
+class BlockChangeRecorder {
+ public:
+  virtual ~BlockChangeRecorder() = default;
+  // Before the block at the address changes, is replaced or removed; also
+  // before a block is put into an empty slot (the slot is then null).
+  virtual void BlockChanging(const TProject& p, unsigned addr) = 0;
+};
+
+// A view of the block table that hands out read-only blocks (null for a free
+// slot): changing a block goes through TProject::Edit.
+class BlockView {
+ public:
+  using Table = std::vector<std::unique_ptr<TBaseDevice>>;
+  class iterator {
+   public:
+    using value_type = const TBaseDevice*;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    explicit iterator(Table::const_iterator it) : it_(it) {}
+    const TBaseDevice* operator*() const { return it_->get(); }
+    iterator& operator++() {
+      ++it_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator t = *this;
+      ++it_;
+      return t;
+    }
+    bool operator==(const iterator& o) const = default;
+
+   private:
+    Table::const_iterator it_;
+  };
+  explicit BlockView(const Table& t) : t_(&t) {}
+  iterator begin() const { return iterator(t_->begin()); }
+  iterator end() const { return iterator(t_->end()); }
+  size_t size() const { return t_->size(); }
+
+ private:
+  const Table* t_;
+};
+
 // The open project: the block table indexed by address, the settings, the
 // groups, the schema file, the archives and the messages.
+//
+// Blocks are read through Dev() and Blocks(); every change of a block goes
+// through Edit(), Place() or Take(), which tell the recorder (undo) first. The run-time fields of blocks and components
+// (online values, operational data, order marks) are not project data and
+// may change through a read-only block.
 class TProject {
  public:
   TProject() = default;
@@ -44,7 +94,6 @@ class TProject {
   TProject(const TProject&) = delete;
   TProject& operator=(const TProject&) = delete;
 
-  std::vector<std::unique_ptr<TBaseDevice>> Devices;
   ProjectSettings Settings;
   GroupList Groups;
   SchemaFile Schemas;
@@ -55,17 +104,58 @@ class TProject {
   uint16_t ExtMainCount = 0;
   uint16_t ExtReqCount = 0;
 
-  size_t DeviceCount() const { return Devices.size(); }
-  TBaseDevice* Dev(unsigned addr) const {
-    return addr < Devices.size() ? Devices[addr].get() : nullptr;
+  size_t DeviceCount() const { return devices_.size(); }
+  const TBaseDevice* Dev(unsigned addr) const {
+    return addr < devices_.size() ? devices_[addr].get() : nullptr;
   }
+  BlockView Blocks() const { return BlockView(devices_); }
+  // The block to change (null for a free slot); the recorder keeps its state first.
+  TBaseDevice* Edit(unsigned addr);
   // Puts a block into its slot (the table grows when needed).
   TBaseDevice* Place(unsigned addr, std::unique_ptr<TBaseDevice> dev);
+  // Takes a block out of its slot, leaving it free.
+  std::unique_ptr<TBaseDevice> Take(unsigned addr);
+  // Changes the components for which match(block, comp) holds, in every
+  // block; a block is taken for change only when one of its components
+  // matches. Returns the number of components changed.
+  template <class Match, class Change>
+  size_t ChangeComps(Match match, Change change) {
+    size_t n = 0;
+    for (size_t a = 0; a < devices_.size(); ++a) {
+      const TBaseDevice* d = devices_[a].get();
+      if (!d) continue;
+      TBaseDevice* e = nullptr;
+      for (size_t i = 0; i < d->Comps.size(); ++i)
+        if (match(*d, d->Comps[i])) {
+          if (!e) e = Edit(static_cast<unsigned>(a));
+          change(*e, e->Comps[i]);
+          ++n;
+        }
+    }
+    return n;
+  }
+  // Sizes the table (a file names its size); never drops blocks.
+  void Reserve(size_t slots);
+  // Frees every block and sizes the table anew (reading a file; not recorded).
+  void ResetTable(size_t slots = 0);
   size_t BlockCount() const;
 
   // Frees every block, empties the table, clears the project name, the
   // groups, schemas, archives and messages.
   void Clear();
+
+  // Undo: the recorder of the step in progress (null: nothing is recorded),
+  // and a restore that bypasses it.
+  void SetRecorder(BlockChangeRecorder* r) { recorder_ = r; }
+  BlockChangeRecorder* Recorder() const { return recorder_; }
+  void RestoreSlot(unsigned addr, std::unique_ptr<TBaseDevice> dev);
+
+ private:
+  void Changing(unsigned addr) {
+    if (recorder_) recorder_->BlockChanging(*this, addr);
+  }
+  std::vector<std::unique_ptr<TBaseDevice>> devices_;
+  BlockChangeRecorder* recorder_ = nullptr;
 };
 
 }  // namespace mv

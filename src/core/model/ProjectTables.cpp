@@ -16,7 +16,7 @@ std::vector<BlockRow> SearchBlocks(const TProject& p, const std::string& text) {
   std::vector<BlockRow> out;
   if (IsBlank(text)) return out;
   std::string mask = "*" + text + "*";
-  for (const auto& d : p.Devices)
+  for (const TBaseDevice* d : p.Blocks())
     if (d && MatchMaskList(d->DevType + "." + d->Name, mask)) out.push_back({d->Addr, d->DevType, d->Name});
   std::stable_sort(out.begin(), out.end(), [](const BlockRow& a, const BlockRow& b) {
     std::string ta = UpperText(a.type), tb = UpperText(b.type);
@@ -30,7 +30,7 @@ std::vector<BlockRow> SearchBlocks(const TProject& p, const std::string& text) {
 
 std::vector<TagRow> TagTableRows(const TProject& p, const std::string& filter, bool hexMode) {
   std::vector<TagRow> out;
-  for (const auto& d : p.Devices) {
+  for (const TBaseDevice* d : p.Blocks()) {
     if (!d) continue;
     for (size_t i = 0; i < d->Comps.size(); ++i) {
       const TDevComp& c = d->Comps[i];
@@ -95,7 +95,7 @@ std::string ProjectStatistics(const TProject& p) {
   size_t blocks = 0, tags = 0;
   std::map<std::string, size_t> byType;
   std::set<uint16_t> referred;
-  for (const auto& d : p.Devices) {
+  for (const TBaseDevice* d : p.Blocks()) {
     if (!d) continue;
     ++blocks;
     for (const auto& c : d->Comps) {
@@ -110,7 +110,7 @@ std::string ProjectStatistics(const TProject& p) {
   for (const auto& [type, n] : byType) out += type + " = " + DecStr(static_cast<int64_t>(n)) + "\r\n";
   out += "\r\nУстройства с пустыми выходами\r\n";
   std::vector<std::string> unused;
-  for (const auto& d : p.Devices)
+  for (const TBaseDevice* d : p.Blocks())
     if (d && !referred.count(d->Addr)) unused.push_back("  - " + d->DevType + "." + d->Name);
   std::sort(unused.begin(), unused.end());
   for (const auto& u : unused) out += u + "\r\n";
@@ -120,7 +120,7 @@ std::string ProjectStatistics(const TProject& p) {
 std::vector<CompRow> FilteredOutputs(const TProject& p, const std::string& expression) {
   std::vector<CompRow> out;
   if (IsBlank(expression)) return out;
-  for (const auto& d : p.Devices) {
+  for (const TBaseDevice* d : p.Blocks()) {
     if (!d) continue;
     for (size_t i = 0; i < d->Comps.size(); ++i) {
       const TDevComp& c = d->Comps[i];
@@ -157,7 +157,7 @@ std::string InputRefText(const TProject& p, uint16_t addr, size_t comp) {
 
 std::vector<CompRow> FilteredInputs(const TProject& p, const std::string& expression, bool onlyEmpty) {
   std::vector<CompRow> out;
-  for (const auto& d : p.Devices) {
+  for (const TBaseDevice* d : p.Blocks()) {
     if (!d) continue;
     for (size_t i = 0; i < d->Comps.size(); ++i) {
       if (!d->Comps[i].IsInp) continue;

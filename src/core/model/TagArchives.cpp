@@ -8,16 +8,19 @@
 
 namespace mv {
 
-TagIndex::TagIndex(TProject& p) {
-  for (auto& d : p.Devices)
+TagIndex::TagIndex(TProject& p) : p_(p) {
+  for (const TBaseDevice* d : p.Blocks())
     if (d)
-      for (auto& c : d->Comps)
-        if (c.IsTag) first_.emplace(c.OpcTagName(), &c);  // keeps the first of equal names
+      for (size_t i = 0; i < d->Comps.size(); ++i)
+        if (d->Comps[i].IsTag)  // keeps the first of equal names
+          first_.emplace(d->Comps[i].OpcTagName(), std::make_pair(d->Addr, static_cast<uint16_t>(i)));
 }
 
 TDevComp* TagIndex::Find(const std::string& name) const {
   auto it = first_.find(name);
-  return it == first_.end() ? nullptr : it->second;
+  if (it == first_.end()) return nullptr;
+  TBaseDevice* d = p_.Edit(it->second.first);
+  return d ? &d->Comps[it->second.second] : nullptr;
 }
 
 int32_t TagArchiveList::NextFreeArcId() const {
@@ -37,10 +40,8 @@ const TTagArchive* TagArchiveList::FindById(int32_t id) const {
 void TagArchiveList::Remove(TProject& p, size_t index) {
   if (index >= items.size()) return;
   int32_t id = items[index].ArcId;
-  for (auto& d : p.Devices)
-    if (d)
-      for (auto& c : d->Comps)
-        if (c.IsTag && c.TagArcId == id) c.TagArcId = 0;
+  p.ChangeComps([&](const TBaseDevice&, const TDevComp& c) { return c.IsTag && c.TagArcId == id; },
+                [](TBaseDevice&, TDevComp& c) { c.TagArcId = 0; });
   items[index] = items.back();
   items.pop_back();
   p.Modified = true;
@@ -66,7 +67,7 @@ std::string WriteTagArchives(const TProject& p) {
     kv("Period", DecStr(a.Period));
     kv("Size", DecStr(a.Size));
     std::vector<std::string> tags;
-    for (const auto& d : p.Devices) {
+    for (const TBaseDevice* d : p.Blocks()) {
       if (!d) continue;
       for (const auto& c : d->Comps)
         if (c.IsTag && c.TagArcId == a.ArcId)

@@ -15,10 +15,12 @@ class TDevComp;
 class TagIndex {
  public:
   explicit TagIndex(TProject& p);
+  // The tag component of that name, taken for change; null when none.
   TDevComp* Find(const std::string& name) const;
 
  private:
-  std::unordered_map<std::string, TDevComp*> first_;
+  TProject& p_;
+  std::unordered_map<std::string, std::pair<uint16_t, uint16_t>> first_;  // address, component
 };
 
 // A cyclic archive of tag values kept by the controller runtime.

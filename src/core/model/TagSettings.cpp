@@ -69,10 +69,10 @@ bool TagDialogState::ApplyToGroup(TProject& p, const TBaseDevice& d, size_t comp
   uint8_t num = self.Num;
   uint8_t access = read && write ? 0 : write ? 1 : 2;
   for (uint16_t a : group) {
-    TBaseDevice* b = p.Dev(a);
-    int o = b ? b->FindOutput(num) : -1;
+    const TBaseDevice* r = p.Dev(a);
+    int o = r ? r->FindOutput(num) : -1;
     if (o < 0) continue;
-    TDevComp& c = b->Comps[static_cast<size_t>(o)];
+    TDevComp& c = p.Edit(a)->Comps[static_cast<size_t>(o)];
     c.IsTag = read || write;
     if (read || write) c.TagAccess = access;
     c.TagSaveable = static_cast<uint8_t>(save);
@@ -82,12 +82,8 @@ bool TagDialogState::ApplyToGroup(TProject& p, const TBaseDevice& d, size_t comp
     c.TagMesUseText = useText;
     c.SetTagMesPlace(place.substr(0, 64));
   }
-  for (auto& b : p.Devices) {
-    if (!b) continue;
-    for (size_t i = 0; i < b->Comps.size(); ++i)
-      if (b->Comps[i].IsVar && b->Comps[i].IsTag && b->Comps[i].OpcTagName().empty())
-        b->Comps[i].SetOpcTagName(b->MakeOpcTagName(i, true));
-  }
+  p.ChangeComps([](const TBaseDevice&, const TDevComp& c) { return c.IsVar && c.IsTag && c.OpcTagName().empty(); },
+                [](TBaseDevice& b, TDevComp& c) { c.SetOpcTagName(b.MakeOpcTagName(static_cast<size_t>(&c - b.Comps.data()), true)); });
   p.Modified = true;
   return true;
 }

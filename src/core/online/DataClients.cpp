@@ -59,11 +59,12 @@ std::vector<std::string> ComponentTagNames(const TBaseDevice& d, const std::stri
 
 void BindOutputs(TProject& p, const TDataClient& client) {
   const std::string& module = p.Settings.ModuleName;
-  for (auto& d : p.Devices) {
+  // The online fields are run-time state: set through the read-only view.
+  for (const TBaseDevice* d : p.Blocks()) {
     if (!d) continue;
     auto names = ComponentTagNames(*d, module);
     for (size_t i = 0; i < d->Comps.size(); ++i) {
-      TDevComp& c = d->Comps[i];
+      const TDevComp& c = d->Comps[i];
       c.OnlineIndex = names[i].empty() ? -1 : client.TagIndex(names[i]);
       c.OnlineValid = c.OnlineIndex != -1 ? 1 : 0;
     }

@@ -96,7 +96,7 @@ size_t CopyValueToGroup(TProject& p, const std::vector<uint16_t>& group, const T
   std::string value = DecStr(IntOr(from.Value));
   size_t n = 0;
   for (uint16_t a : group) {
-    TBaseDevice* d = p.Dev(a);
+    TBaseDevice* d = p.Edit(a);
     int o = d ? d->FindOutput(from.Num) : -1;
     if (o < 0) continue;
     d->Comps[static_cast<size_t>(o)].Value = value;
@@ -112,7 +112,7 @@ size_t CopyRefToGroup(TProject& p, const std::vector<uint16_t>& group, const TBa
   std::string name = from.Name;
   size_t n = 0;
   for (uint16_t a : group) {
-    TBaseDevice* d = p.Dev(a);
+    TBaseDevice* d = p.Edit(a);
     if (!d) continue;
     for (auto& c : d->Comps)
       if (c.Name == name) {
@@ -128,7 +128,7 @@ size_t CopyTagSettingsToGroup(TProject& p, const std::vector<uint16_t>& group, c
   const TDevComp from = src.Comps.at(comp);
   size_t n = 0;
   for (uint16_t a : group) {
-    TBaseDevice* d = p.Dev(a);
+    TBaseDevice* d = p.Edit(a);
     int o = d ? d->FindOutput(from.Num) : -1;
     if (o < 0) continue;
     TDevComp& c = d->Comps[static_cast<size_t>(o)];
@@ -154,7 +154,7 @@ TagNameCorrection CorrectTagNames(TProject& p, const std::vector<uint16_t>& bloc
   };
   std::string lines;
   for (uint16_t a : blocks) {
-    TBaseDevice* d = p.Dev(a);
+    TBaseDevice* d = p.Edit(a);
     if (!d) continue;
     d->TagName = TranslitTagName(d->TagName);
     for (size_t i = 0; i < d->Comps.size(); ++i) {
@@ -182,7 +182,7 @@ int CopyBlock(TProject& p, const TBaseDevice& srcRef, const std::string& name, c
   AddBlockResult r = CreateBlockAsDialog(p, srcRef.DevType, name, tagTemplate, selectedGroupId);
   if (!r.created) return -1;
   const TBaseDevice* src = p.Dev(srcAddr);
-  TBaseDevice* n = p.Dev(r.addr);
+  TBaseDevice* n = p.Edit(r.addr);
   n->Comps = src->Comps;
   // Counts and tables of a type must agree with the copied components.
   n->CopyTypeState(*src);
@@ -199,14 +199,15 @@ int CopyBlock(TProject& p, const TBaseDevice& srcRef, const std::string& name, c
 
 bool RunAllScripts(TProject& p) {
   bool changed = false;
-  for (auto& d : p.Devices)
-    if (d && d->ProcessCmdList()) changed = true;
+  // Only blocks with a command list have anything to run.
+  for (const TBaseDevice* d : p.Blocks())
+    if (d && !d->CmdList.empty() && p.Edit(d->Addr)->ProcessCmdList()) changed = true;
   return changed;
 }
 
 std::vector<ReferringInput> ReferringInputs(const TProject& p, uint16_t addr, uint8_t num) {
   std::vector<ReferringInput> out;
-  for (const auto& d : p.Devices) {
+  for (const TBaseDevice* d : p.Blocks()) {
     if (!d) continue;
     for (size_t i = 0; i < d->Comps.size(); ++i) {
       const TDevComp& c = d->Comps[i];

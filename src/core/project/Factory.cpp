@@ -129,19 +129,19 @@ TBaseDevice* ReadBlock(TProject& p, TokenReader& body, unsigned addr, uint16_t o
 
 BlockSlot AllocBlockSlot(const TProject& p) {
   BlockSlot s;
-  for (size_t a = 0; a < p.Devices.size() && a < kMaxBlocks; ++a)
-    if (!p.Devices[a]) {
+  for (size_t a = 0; a < p.DeviceCount() && a < kMaxBlocks; ++a)
+    if (!p.Dev(static_cast<unsigned>(a))) {
       s.ok = true;
       s.addr = static_cast<uint16_t>(a);
       int maxOrder = -1;
-      for (const auto& d : p.Devices)
+      for (const TBaseDevice* d : p.Blocks())
         if (d && d->Order > maxOrder) maxOrder = d->Order;
       s.order = static_cast<uint16_t>(maxOrder + 1);
       return s;
     }
-  if (p.Devices.size() >= kMaxBlocks) return s;
+  if (p.DeviceCount() >= kMaxBlocks) return s;
   s.ok = true;
-  s.addr = static_cast<uint16_t>(p.Devices.size());
+  s.addr = static_cast<uint16_t>(p.DeviceCount());
   s.order = s.addr;
   return s;
 }
@@ -163,7 +163,7 @@ bool UniqueTagName(const TProject& p, std::string_view type, std::string& name, 
   auto taken = [&](const std::string& cand) {
     // Stored tag names are transliterated; the candidate is compared as it will be stored.
     std::string stored = TranslitTagName(cand);
-    for (const auto& d : p.Devices)
+    for (const TBaseDevice* d : p.Blocks())
       if (d && d->Addr != ownAddr && d->DevType == type && (d->TagName == cand || d->TagName == stored)) return true;
     return false;
   };
@@ -178,16 +178,13 @@ bool UniqueTagName(const TProject& p, std::string_view type, std::string& name, 
 }
 
 void RemoveBlock(TProject& p, unsigned addr) {
-  if (addr >= p.Devices.size()) return;
-  for (auto& d : p.Devices) {
-    if (!d) continue;
-    for (auto& c : d->Comps)
-      if (c.IsInp && c.RefAddr == addr) {
-        c.RefAddr = kRefEmpty;
-        c.RefNum = 0;
-      }
-  }
-  p.Devices[addr].reset();
+  if (addr >= p.DeviceCount()) return;
+  p.ChangeComps([&](const TBaseDevice&, const TDevComp& c) { return c.IsInp && c.RefAddr == addr; },
+                [](TBaseDevice&, TDevComp& c) {
+                  c.RefAddr = kRefEmpty;
+                  c.RefNum = 0;
+                });
+  p.Take(addr);
 }
 
 AddBlockResult CreateBlockAsDialog(TProject& p, std::string_view type, std::string name, std::string tagTemplate,

@@ -64,7 +64,7 @@ CloneResult CloneGroup(TProject& p, int32_t id, CloneOptions o) {
       const TBaseDevice* src = p.Dev(a);
       auto r = CreateBlockAsDialog(p, src->DevType, repl(src->Name), repl(src->TagName), id);
       if (!r.created) continue;
-      TBaseDevice* n = p.Dev(r.addr);
+      TBaseDevice* n = p.Edit(r.addr);
       src = p.Dev(a);
       n->Comps = src->Comps;
       n->CopyTypeState(*src);
@@ -78,7 +78,7 @@ CloneResult CloneGroup(TProject& p, int32_t id, CloneOptions o) {
       created.push_back(r.addr);
     }
     for (uint16_t na : created)
-      for (auto& c : p.Dev(na)->Comps) {
+      for (auto& c : p.Edit(na)->Comps) {
         auto it = newAddr.find(c.RefAddr);
         if (c.RefersToBlock() && it != newAddr.end()) c.RefAddr = it->second;
       }

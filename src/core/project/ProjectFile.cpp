@@ -108,7 +108,7 @@ void ReadExtraData(TProject& p, std::string_view text, FileResult& res, const st
       }
     }
     if (!hasAddr || !hasNum || addr < 0) continue;
-    TBaseDevice* d = p.Dev(static_cast<unsigned>(addr));
+    TBaseDevice* d = p.Edit(static_cast<unsigned>(addr));
     if (!d || num < 0 || num > 255) continue;
     int o = d->FindOutput(static_cast<unsigned>(num));
     if (o < 0) continue;
@@ -149,7 +149,7 @@ std::string MakeProgId() {
 FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fileName) {
   FileResult res;
   // Opening resets the block table, the project name, the table counts and UseCrc8.
-  p.Devices.clear();
+  p.ResetTable();
   p.Settings.ProjectName.clear();
   p.ExtMainCount = p.ExtReqCount = 0;
   p.Settings.UseCrc8 = false;
@@ -181,7 +181,7 @@ FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fi
       // A header that names no free slot or no known type creates nothing.
       // This program never writes one, so it is reported: saving over such
       // a file would drop the block.
-      if (!ParseHeader(line, addr, order, type, nameLine) || addr >= p.Devices.size() || p.Devices[addr]) {
+      if (!ParseHeader(line, addr, order, type, nameLine) || addr >= p.DeviceCount() || p.Dev(addr)) {
         res.Fail(kReadError + fileName);
         continue;
       }
@@ -212,8 +212,7 @@ FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fi
     if (StartsWith(line, "%DEVICES")) {
       sawDevices = true;
       LineScanner s(line, 9);
-      p.Devices.clear();
-      p.Devices.resize(s.NextHexValue());
+      p.ResetTable(s.NextHexValue());
       last = nullptr;  // freed with the table: later command list lines have no block
     }
     if (StartsWith(line, "%EXTMAIN")) p.ExtMainCount = LineScanner(line, 9).NextHexValue();
@@ -272,7 +271,7 @@ FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fi
     if (c0 == '@') {
       LineScanner s(line, 1);
       unsigned i = s.NextHexValue(), addr = s.NextHexValue(), num = s.NextHexValue();
-      TBaseDevice* d = p.Dev(addr);
+      TBaseDevice* d = p.Edit(addr);
       int o = d ? d->FindOutput(num) : -1;
       if (o < 0) continue;
       TDevComp& c = d->Comps[o];
@@ -283,14 +282,14 @@ FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fi
     } else if (c0 == '|') {
       LineScanner s(line, 1);
       unsigned addr = s.NextHexValue(), thread = s.NextHexValue();
-      if (TBaseDevice* d = p.Dev(addr)) d->ComThread = static_cast<uint8_t>(thread);
+      if (TBaseDevice* d = p.Edit(addr)) d->ComThread = static_cast<uint8_t>(thread);
     } else if (c0 == '$') {
       LineScanner s(line, 1);
       s.NextHexValue();
       unsigned addr = s.NextHexValue(), num = s.NextHexValue();
       s.NextHexValue();
       unsigned kind = s.NextHexValue();
-      TBaseDevice* d = p.Dev(addr);
+      TBaseDevice* d = p.Edit(addr);
       int o = d ? d->FindOutput(num) : -1;
       if (o < 0) continue;
       TDevComp& c = d->Comps[o];
@@ -333,10 +332,10 @@ std::string WriteZivText(TProject& p) {
 
   size_t highest = 0;
   unsigned external = 0, ext[3] = {0, 0, 0}, saveTbl = 0;
-  for (size_t a = 0; a < p.Devices.size(); ++a) {
-    if (!p.Devices[a]) continue;
+  for (size_t a = 0; a < p.DeviceCount(); ++a) {
+    if (!p.Dev(a)) continue;
     highest = a + 1;
-    for (const auto& c : p.Devices[a]->Comps) {
+    for (const auto& c : p.Dev(a)->Comps) {
       if (!c.IsTag) continue;
       if (c.TagAccess == 0 || c.TagAccess == 2) {
         ++external;
@@ -356,7 +355,7 @@ std::string WriteZivText(TProject& p) {
   line("%PROGID=" + S.ProgId);
   line("");
   line("// Устройства");
-  for (const auto& d : p.Devices) {
+  for (const TBaseDevice* d : p.Blocks()) {
     if (!d) continue;
     d->WriteText(out);
     d->WriteCmdList(out);
@@ -366,7 +365,7 @@ std::string WriteZivText(TProject& p) {
   line("//Таблица внешнего доступа");
   unsigned i = 0;
   for (uint8_t kind = 0; kind < 3; ++kind)
-    for (const auto& d : p.Devices) {
+    for (const TBaseDevice* d : p.Blocks()) {
       if (!d) continue;
       for (const auto& c : d->Comps) {
         if (!c.IsTag || !(c.TagAccess == 0 || c.TagAccess == 2) || c.TagExtType != kind) continue;
@@ -378,7 +377,7 @@ std::string WriteZivText(TProject& p) {
   line("");
   line("// Таблица SaveTbl");
   unsigned j = 0, byte = 0, bit = 0, bitByte = 0;
-  for (const auto& d : p.Devices) {
+  for (const TBaseDevice* d : p.Blocks()) {
     if (!d) continue;
     for (const auto& c : d->Comps) {
       if (!c.IsTag || !c.TagSaveable) continue;
@@ -402,12 +401,12 @@ std::string WriteZivText(TProject& p) {
   }
   line("");
   line("// COM-threads devices list");
-  for (const auto& d : p.Devices)
+  for (const TBaseDevice* d : p.Blocks())
     if (d && d->ComThread) line("|" + Hex4(d->Addr) + "=" + Hex2(d->ComThread));
 
   // Values the 16-bit body numbers cannot carry.
   line("//ZIV_EXTRA_DATA_BEGIN");
-  for (const auto& d : p.Devices) {
+  for (const TBaseDevice* d : p.Blocks()) {
     if (!d) continue;
     for (const auto& c : d->Comps) {
       if (!c.IsVar || BodyKeepsValue(c)) continue;
@@ -426,7 +425,7 @@ std::string WriteMvpText(const TProject& p) {
   x.Declaration("windows-1251");
   x.Open("MorvantisProject");
   x.Open("devices");
-  for (const auto& d : p.Devices) {
+  for (const TBaseDevice* d : p.Blocks()) {
     if (!d) continue;
     x.Open("dev");
     d->WriteXml(x);
@@ -445,7 +444,7 @@ FileResult OpenProject(TProject& p, const std::string& path) {
   p.Archives.Clear();
   p.Messages.Clear();
   if (!ReadWholeFile(path, text)) {
-    p.Devices.clear();
+    p.ResetTable();
     p.Settings.ProjectName.clear();
     res.Fail(kReadError + path);
     return res;

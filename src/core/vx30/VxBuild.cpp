@@ -60,16 +60,16 @@ std::string VxWorkFolder(const ProgramFolder& home) { return home.Find("progs/te
 std::string VxImageFile(const ProgramFolder& home) { return FindNoCase(VxWorkFolder(home), "Release/auto.txt"); }
 std::string VxPatchFile(const ProgramFolder& home) { return home.Find("progs/texas/loader/patch.txt"); }
 
-std::vector<TDevComp*> TagsNotMain(TProject& p) {
-  std::vector<TDevComp*> out;
-  for (auto& d : p.Devices)
+std::vector<const TDevComp*> TagsNotMain(const TProject& p) {
+  std::vector<const TDevComp*> out;
+  for (const TBaseDevice* d : p.Blocks())
     if (d)
-      for (auto& c : d->Comps)
+      for (const auto& c : d->Comps)
         if (c.IsTag && c.TagExtType != 0) out.push_back(&c);
   return out;
 }
 
-std::string TagKindQuestion(const std::vector<TDevComp*>& tags) {
+std::string TagKindQuestion(const std::vector<const TDevComp*>& tags) {
   std::string list;
   for (size_t i = 0; i < tags.size() && i < 7; ++i) list += tags[i]->OpcTagName() + kCrLf;
   if (tags.size() > 7) list += std::string("...") + kCrLf;
@@ -112,7 +112,8 @@ int RunVxBuild(TProject& p, const VxBuildOptions& opt, OperationSink& sink) {
       sink.Log(kBuildFailed);
       return 1;
     }
-    for (TDevComp* c : tags) c->TagExtType = 0;
+    p.ChangeComps([](const TBaseDevice&, const TDevComp& c) { return c.IsTag && c.TagExtType != 0; },
+                  [](TBaseDevice&, TDevComp& c) { c.TagExtType = 0; });
     p.Modified = true;
     // The corrected project is written again, so that the project file, its
     // load copy and the tables in the controller agree.

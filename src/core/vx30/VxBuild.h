@@ -24,9 +24,9 @@ struct VxBuildOptions {
 };
 
 // Outputs published as tags whose update kind is not "main".
-std::vector<TDevComp*> TagsNotMain(TProject& p);
+std::vector<const TDevComp*> TagsNotMain(const TProject& p);
 // The question that offers to correct them.
-std::string TagKindQuestion(const std::vector<TDevComp*>& tags);
+std::string TagKindQuestion(const std::vector<const TDevComp*>& tags);
 // The project path with "_load" before the extension.
 std::string LoadCopyPath(const std::string& projectFile);
 // Tool output as the log shows it: DOS text as Windows-1251, backspaces and
