@@ -29,10 +29,14 @@ bool Ended(pid_t pid) {
 }
 
 TEST(ChildProcess, AChildThatEndsIsReapedWithoutBeingAsked) {
+  test::TempDir dir;
+  std::string go = dir.File("go");
   ChildProcess c;
-  ASSERT_TRUE(c.Start({"/bin/sh", "-c", "exit 3"}));
+  // It ends once the test has taken its id.
+  ASSERT_TRUE(c.Start({"/bin/sh", "-c", "while [ ! -e \"$0\" ]; do sleep 0.01; done; exit 3", go}));
   pid_t pid = c.Pid();
   ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WriteFileAtomic(go, ""));
   // A zombie would still answer: the id is gone only once it is reaped.
   EXPECT_TRUE(test::WaitFor([&] { return ::kill(pid, 0) != 0 && errno == ESRCH; }));
   EXPECT_FALSE(c.Running());
