@@ -2,12 +2,17 @@
 // project, creates the tags the data clients bind the blocks to (outputs and
 // constant inputs) and two status tags of its own, serves them over the tag bus and mvsvr with writable
 // values and an optional slow drift, and stops cleanly on SIGINT or SIGTERM.
+// With a console port it takes the emulator's console commands as well
+// ("reload" reads the project again, "quit" stops it), so it can stand in
+// for the emulator.
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,6 +20,7 @@
 #include "model/Project.h"
 #include "project/ProjectFile.h"
 #include "online/DataClients.h"
+#include "standin/ConsoleServer.h"
 #include "standin/JtbusServer.h"
 #include "standin/MvsvrServer.h"
 #include "platform/Fs.h"
@@ -28,8 +34,9 @@ using namespace mv;
 void Usage() {
   std::fputs(
       "usage: morvantis-simrt PROJECT.ziv [--jtbus-port N] [--mvsvr-port N] [--bind ADDR] [--drift]\n"
+      "                       [--console-port N [--console-log FILE]]\n"
       "  serves the project's tags over the tag bus (default port 30000) and mvsvr (default 3033);\n"
-      "  port 0 picks a free port; stop with Ctrl+C\n",
+      "  port 0 picks a free port; stop with Ctrl+C or \"quit\" on the console\n",
       stderr);
 }
 
@@ -54,8 +61,8 @@ int CreateTags(const TProject& p, standin::TagStore& store) {
   }
   // Two status tags of the stand-in itself, for viewers.
   std::string sys = p.Settings.ModuleName + ".SYSTEM.";
-  store.Add(sys + "ProjectName", kString, p.Settings.ProjectName);
-  store.Add(sys + "Running", kBool, "1");
+  if (store.Find(sys + "ProjectName") < 0) store.Add(sys + "ProjectName", kString, p.Settings.ProjectName);
+  if (store.Find(sys + "Running") < 0) store.Add(sys + "Running", kBool, "1");
   return static_cast<int>(store.Count());
 }
 
@@ -63,7 +70,8 @@ int CreateTags(const TProject& p, standin::TagStore& store) {
 
 int main(int argc, char** argv) {
   std::string project, bind = "127.0.0.1";
-  int jtbusPort = 30000, mvsvrPort = 3033;
+  std::string consoleLog;
+  int jtbusPort = 30000, mvsvrPort = 3033, consolePort = -1;
   bool drift = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -78,6 +86,10 @@ int main(int argc, char** argv) {
       if (!value(jtbusPort)) return Usage(), 2;
     } else if (a == "--mvsvr-port") {
       if (!value(mvsvrPort)) return Usage(), 2;
+    } else if (a == "--console-port") {
+      if (!value(consolePort)) return Usage(), 2;
+    } else if (a == "--console-log" && i + 1 < argc) {
+      consoleLog = argv[++i];
     } else if (a == "--bind" && i + 1 < argc) {
       bind = argv[++i];
     } else if (a == "--drift") {
@@ -124,6 +136,33 @@ int main(int argc, char** argv) {
   Print("jtbus " + bind + ":" + std::to_string(jtbus.Port()));
   Print("mvsvr " + bind + ":" + std::to_string(mvsvr.Port()));
 
+  // The console: every line goes to the log; "reload NAME" reads the project
+  // again and serves the tags that came new, "quit" stops like a signal.
+  std::ofstream log;
+  if (!consoleLog.empty()) log.open(consoleLog, std::ios::app | std::ios::binary);
+  standin::ConsoleServer console([&](const std::string& line) -> std::string {
+    if (log.is_open()) log << line << '\n' << std::flush;
+    std::string cmd = Trim(line);
+    if (cmd == "quit") {
+      ::kill(::getpid(), SIGTERM);
+      return "bye\r\n";
+    }
+    if (cmd.rfind("reload", 0) == 0) {
+      TProject again;
+      FileResult rr = OpenProject(again, project);
+      if (!rr.ok) return cp1251::toUtf8(rr.message) + "\r\n";
+      return "reloaded, " + std::to_string(CreateTags(again, store)) + " tags\r\n";
+    }
+    return {};
+  });
+  if (consolePort >= 0) {
+    if (!console.Start(consolePort, bind)) {
+      std::fprintf(stderr, "cannot listen on %s:%d\n", bind.c_str(), consolePort);
+      return 1;
+    }
+    Print("console " + bind + ":" + std::to_string(console.Port()));
+  }
+
   std::mutex m;
   std::condition_variable cv;
   bool stopping = false;
@@ -145,6 +184,7 @@ int main(int argc, char** argv) {
   }
   cv.notify_all();
   if (drifter.joinable()) drifter.join();
+  console.Stop();
   jtbus.Stop();
   mvsvr.Stop();
   Print("morvantis-simrt: stopped");

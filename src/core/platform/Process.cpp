@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "Ini.h"
@@ -18,6 +19,21 @@
 extern char** environ;
 
 namespace mv {
+namespace {
+
+void AddOutputFile(posix_spawn_file_actions_t& fa, const std::string& file) {
+  posix_spawn_file_actions_addopen(&fa, 1, file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+}
+
+std::vector<char*> ArgPointers(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  return args;
+}
+
+}  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& opt) {
   ProcessResult r;
@@ -25,9 +41,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     r.error = "empty command";
     return r;
   }
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+  std::vector<char*> args = ArgPointers(argv);
 
   int pipefd[2] = {-1, -1};
   posix_spawn_file_actions_t fa;
@@ -40,6 +54,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     }
     posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
     posix_spawn_file_actions_adddup2(&fa, pipefd[1], 2);
+  } else if (!opt.outputFile.empty()) {
+    AddOutputFile(fa, opt.outputFile);
   }
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   if (!opt.workDir.empty()) posix_spawn_file_actions_addchdir_np(&fa, opt.workDir.c_str());
@@ -109,12 +125,140 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   return r;
 }
 
+ChildProcess::~ChildProcess() { Terminate(2000); }
+
+bool ChildProcess::Start(const std::vector<std::string>& argv, const ProcessOptions& opt) {
+  error_.clear();
+  if (Running()) {
+    error_ = "a child is still running";
+    return false;
+  }
+  if (reaper_.joinable()) reaper_.join();  // the reaper of an earlier child has finished
+  if (argv.empty()) {
+    error_ = "empty command";
+    return false;
+  }
+  std::vector<char*> args = ArgPointers(argv);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (!opt.outputFile.empty()) AddOutputFile(fa, opt.outputFile);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  if (!opt.workDir.empty()) posix_spawn_file_actions_addchdir_np(&fa, opt.workDir.c_str());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // Its own process group, so ending it ends whatever it started; no signal
+  // blocked or ignored here (a calling thread may block some) carries over.
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGHUP}) sigaddset(&defaults, sig);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  pid_t pid = 0;
+  int rc = argv[0].find('/') == std::string::npos ? posix_spawnp(&pid, args[0], &fa, &attr, args.data(), environ)
+                                                  : posix_spawn(&pid, args[0], &fa, &attr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) {
+    error_ = std::strerror(rc);
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> g(m_);
+    pid_ = pid;
+    status_ = -1;
+  }
+  reaper_ = std::thread([this, pid] { Reap(pid); });
+  return true;
+}
+
+void ChildProcess::Reap(pid_t pid) {
+  // Waits for the end without reaping: the id stays the child's until the
+  // lock is held, so a signal sent under the lock cannot reach another process.
+  siginfo_t info{};
+  while (::waitid(P_PID, pid, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
+  std::lock_guard<std::mutex> g(m_);
+  int status = 0;
+  pid_t w;
+  do {
+    w = ::waitpid(pid, &status, 0);
+  } while (w < 0 && errno == EINTR);
+  status_ = w == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  pid_ = 0;
+  ended_.notify_all();
+}
+
+void ChildProcess::SignalLocked(int sig) {
+  if (pid_ <= 0) return;
+  // A child that left its group is still reached by its own id.
+  if (::kill(-pid_, sig) != 0) ::kill(pid_, sig);
+}
+
+pid_t ChildProcess::Pid() const {
+  std::lock_guard<std::mutex> g(m_);
+  return pid_;
+}
+
+bool ChildProcess::Running() const { return Pid() != 0; }
+
+bool ChildProcess::Wait(int timeoutMs) {
+  std::unique_lock<std::mutex> lk(m_);
+  if (timeoutMs < 0) {
+    ended_.wait(lk, [&] { return pid_ == 0; });
+    return true;
+  }
+  return ended_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return pid_ == 0; });
+}
+
+void ChildProcess::Terminate(int graceMs) {
+  {
+    std::unique_lock<std::mutex> lk(m_);
+    if (pid_ != 0) {
+      SignalLocked(SIGTERM);
+      if (!ended_.wait_for(lk, std::chrono::milliseconds(graceMs < 0 ? 0 : graceMs), [&] { return pid_ == 0; })) {
+        SignalLocked(SIGKILL);
+        ended_.wait(lk, [&] { return pid_ == 0; });
+      }
+    }
+  }
+  if (reaper_.joinable()) reaper_.join();
+}
+
+int ChildProcess::ExitCode() const {
+  std::lock_guard<std::mutex> g(m_);
+  return pid_ == 0 ? status_ : -1;
+}
+
+bool StartDetached(const std::vector<std::string>& argv) {
+  if (argv.empty()) return false;
+  std::vector<std::string> cmd{"/bin/sh", "-c", "\"$@\" &", "sh"};
+  cmd.insert(cmd.end(), argv.begin(), argv.end());
+  ProcessOptions o;
+  o.timeoutMs = 10000;
+  ProcessResult r = RunProcess(cmd, o);
+  return r.started && r.exitCode == 0;
+}
+
+std::vector<std::string> OpenWithCommand(const std::string& file, const char* envVar) {
+  std::vector<std::string> cmd;
+  const char* env = envVar ? std::getenv(envVar) : nullptr;
+  const std::string program = env ? env : "";  // the words below point into it
+  for (auto w : SplitWords(program, ' ')) cmd.emplace_back(w);
+  if (cmd.empty()) cmd.push_back("xdg-open");
+  cmd.push_back(file);
+  return cmd;
+}
+
 std::vector<std::string> ToolCommand(const ProgramFolder& home, const std::string& file) {
   std::vector<std::string> cmd;
   std::string ext = UpperAscii(ExtOf(file));
   std::string key = ext == ".BAT" ? "BatchRunner" : ext == ".EXE" ? "ExeRunner" : "";
   if (!key.empty()) {
-    for (auto w : SplitWords(home.Setting("Tools", key), ' ')) cmd.emplace_back(w);
+    const std::string runner = home.Setting("Tools", key);  // the words below point into it
+    for (auto w : SplitWords(runner, ' ')) cmd.emplace_back(w);
   }
   cmd.push_back(file);
   return cmd;
