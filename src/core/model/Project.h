@@ -30,6 +30,7 @@ struct ProjectSettings {
   std::array<std::string, 3> ThreadTimeout{"0", "0", "0"};
   int32_t VxNetAddr = 0;
   std::string ProgId;
+  bool operator==(const ProjectSettings&) const = default;
 };
 
 // The platform's name (Windows-1251): 0 ICP I-7188XA, 1 the VX-30, 2 ICP I-7188EX.

@@ -14,6 +14,20 @@ struct SchemaFile::Doc {
 SchemaFile::SchemaFile() : doc_(std::make_unique<Doc>()) {}
 SchemaFile::~SchemaFile() = default;
 
+SchemaFile::SchemaFile(const SchemaFile& o) : doc_(std::make_unique<Doc>()) { *this = o; }
+
+SchemaFile& SchemaFile::operator=(const SchemaFile& o) {
+  if (this == &o) return *this;
+  const bool dirty = o.dirty_;
+  if (o.present_)
+    Load(o.Text());
+  else
+    Clear();
+  raw_ = o.raw_;
+  dirty_ = dirty;
+  return *this;
+}
+
 void SchemaFile::Clear() {
   doc_ = std::make_unique<Doc>();
   raw_.clear();

@@ -13,8 +13,10 @@ class SchemaFile {
  public:
   SchemaFile();
   ~SchemaFile();
-  SchemaFile(const SchemaFile&) = delete;
-  SchemaFile& operator=(const SchemaFile&) = delete;
+  // Copies (an undo step keeps one) carry the document as it stands.
+  SchemaFile(const SchemaFile& o);
+  SchemaFile& operator=(const SchemaFile& o);
+  bool operator==(const SchemaFile& o) const { return present_ == o.present_ && Text() == o.Text(); }
 
   struct Entry {
     int32_t groupId = 0;
