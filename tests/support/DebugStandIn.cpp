@@ -98,6 +98,11 @@ uint64_t DebugStandIn::BytesReceived() {
   return bytes_;
 }
 
+uint64_t DebugStandIn::BytesSent() {
+  std::lock_guard<std::mutex> l(m_);
+  return sent_;
+}
+
 bool DebugStandIn::PortOpen() const {
   pollfd p{master_, POLLIN, 0};
   ::poll(&p, 1, 0);
@@ -122,6 +127,7 @@ bool DebugStandIn::Take(int Faults::*f) {
 }
 
 void DebugStandIn::Send(const std::string& s) {
+  sent_ += s.size();
   size_t off = 0;
   while (off < s.size()) {
     ssize_t n = ::write(master_, s.data() + off, s.size() - off);

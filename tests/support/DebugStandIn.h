@@ -49,6 +49,7 @@ class DebugStandIn {
   // Requests (polls and writes) whose check sum was wrong.
   int BadRequests();
   uint64_t BytesReceived();
+  uint64_t BytesSent();
   // True while the link has the port open.
   bool PortOpen() const;
 
@@ -76,6 +77,7 @@ class DebugStandIn {
   std::vector<std::tuple<uint16_t, uint8_t, uint16_t>> writes_;
   int badRequests_ = 0;
   uint64_t bytes_ = 0;
+  uint64_t sent_ = 0;
 };
 
 }  // namespace mv::test
