@@ -93,9 +93,10 @@ class TDebugThreadCom {
   TDebugThreadCom(const TDebugThreadCom&) = delete;
   TDebugThreadCom& operator=(const TDebugThreadCom&) = delete;
 
-  // Called on the polling thread when something new waits after the owner's
-  // last Take (once until the next Take). It must not block: a window queues
-  // a call to its own thread. Set before Start.
+  // Called when something new waits after the owner's last Take (once until
+  // the next Take), on the polling thread (or in PostWrite, when it reports
+  // a replaced write). It must not block: a window queues a call to its own
+  // thread. Set before Start.
   void SetNotify(std::function<void()> notify) { notify_ = std::move(notify); }
   // Multiplies the read time-outs and the pause after an invalid reply;
   // tests of silent controllers shorten them. Set before Start.
