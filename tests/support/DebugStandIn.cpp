@@ -228,7 +228,10 @@ void DebugStandIn::BinaryFrame(const std::string& frame) {
   uint8_t num = u(4);
   if (frame[1] == 'd') {
     auto it = values_.find({addr, num});
-    if (it == values_.end()) return;  // no such output: no answer
+    if (it == values_.end()) {
+      Reply(WithCrc16(std::string{'\0', '?', '\0', '\0'}), false);  // no such output
+      return;
+    }
     std::string r{'\0', 'd', static_cast<char>(it->second >> 8), static_cast<char>(it->second & 0xFF)};
     Reply(WithCrc16(r), false);
     return;

@@ -1,9 +1,9 @@
 #pragma once
 // A controller's debug port on a pseudo-terminal, written from the two
 // dialects of the debug link: it answers poll requests from a table of
-// output values, takes writes into that table, checks what it receives, and
-// can be told to misbehave. It answers only while the line runs at the
-// speed it expects.
+// output values (an output it does not have with a refusal), takes writes
+// into that table, checks what it receives, and can be told to misbehave.
+// It answers only while the line runs at the speed it expects.
 #include <atomic>
 #include <cstdint>
 #include <map>

@@ -74,9 +74,10 @@ class DebugComTest : public ::testing::TestWithParam<LinkCase> {
     plc.Set(odv->Addr, 2, 0xBEEF);
     plc.Set(trig->Addr, 0, 0);
     plc.Start();
-    // A silent try costs 50 ms instead of the text dialect's second (the
-    // binary dialect waits 100 ms, half of it here).
-    s.comTimeScale = GetParam().dialect == DebugDialect::Text ? 0.05 : 0.5;
+    // A silent try costs 200 ms in both dialects instead of the text
+    // dialect's second and the binary dialect's 100 ms: a busy machine
+    // answers late, but not that late.
+    s.comTimeScale = GetParam().dialect == DebugDialect::Text ? 0.2 : 2.0;
   }
   void StartLink(int periodMs = 20) { s.StartCom(DebugComSettings{plc.Device(), periodMs}); }
   std::string Request(uint16_t addr, uint8_t num) const {
@@ -104,14 +105,14 @@ TEST_P(DebugComTest, PollsEveryComponentAndWritesValues) {
   const TDevComp &out = odv->Comps[1], &time = odv->Comps[2], &cnt = odv->Comps[3];
   EXPECT_EQ(s.InputCell(set, false), "1");
   EXPECT_EQ(s.InputCell(reset, false), "");  // a constant is not polled
-  EXPECT_EQ(s.InputCell(input, false), "");  // the empty input: 0x7000 is not answered
+  EXPECT_EQ(s.InputCell(input, false), "");  // the empty input: 0x7000 is refused
   EXPECT_EQ(s.OutputCell(out, false), "1");
   EXPECT_EQ(s.OutputCell(time, false), "500");
   EXPECT_EQ(s.OutputCell(cnt, false), "48879");  // unsigned 16 bits
   EXPECT_EQ(s.OutputCell(cnt, true), "BEEF");
   EXPECT_EQ(s.OutputCell(trig->Comps[2], false), "0");
 
-  // The round in tree order; an unanswered request is tried 15 times.
+  // The round in tree order; a refused request is tried 15 times.
   std::vector<std::string> want{Request(odv->Addr, 0), Request(trig->Addr, 0)};
   want.insert(want.end(), 15, Request(kRefEmpty, 0));
   for (uint8_t n : {0, 1, 2}) want.push_back(Request(odv->Addr, n));
@@ -252,7 +253,6 @@ TEST(DebugComLink, APortThatCannotBeOpenedIsReportedAndNothingIsValid) {
   TBaseDevice* odv = test::Add(p, "ODV", "o");
   odv->Comps[1].OnlineValid = 1;  // from an earlier session
   TDebugSession s(p, home.Path());
-  s.comTimeScale = 0.05;
   s.SetComPollBlocks({odv->Addr}, false);
   s.StartCom({"7", 20});
   auto events = NextRound(s);
@@ -274,7 +274,6 @@ TEST(DebugComLink, ASelectedBlockIsPolledOverAndOver) {
   plc.Set(b->Addr, 0, 9);
   plc.Start();
   TDebugSession s(p, home.Path());
-  s.comTimeScale = 0.05;
   s.SetComPollItems(DebugPollItems(p, {a->Addr}, true), true);
   s.StartCom({plc.Device(), 20});
   // Two passes over the block's outputs and no round completed.

@@ -24,8 +24,10 @@ constexpr int kPortOpenMs = 10000;
 // One write: the reply comes within the link's read time-out; the round
 // before it may still be polling a silent controller.
 constexpr int kWriteWaitMs = 60000;
-// A write and a single round of saved values do not need the window's pace.
-constexpr int kOneShotPeriodMs = 100;
+// A write goes at the start of a round: the rounds of write-value (over
+// nothing) follow each other quickly. take-values needs one round only.
+constexpr int kWriteRoundMs = 100;
+constexpr int kOneRoundMs = 3600 * 1000;
 
 struct Link {
   bool tcp = false;
@@ -193,7 +195,7 @@ int WriteValue(const Context& ctx, const Args& a) {
   CliSink sink(a);
   int rc = kFailed;
   RunOperation(sink, [&] {
-    if (l.tcp ? StartTcp(s) : StartCom(s, l, kOneShotPeriodMs, sink)) {
+    if (l.tcp ? StartTcp(s) : StartCom(s, l, kWriteRoundMs, sink)) {
       if (l.tcp && p.Dev(*addr)->Comps[static_cast<size_t>(comp)].OnlineIndex < 0) {
         Err("Тег не найден: " + ComponentTagNames(*p.Dev(*addr), p.Settings.ModuleName)[static_cast<size_t>(comp)]);
       } else {
@@ -238,7 +240,7 @@ int TakeValues(const Context& ctx, const Args& a) {
       }
       s.SetComPollItems(std::move(saved), false);
       uint64_t seen = 0;
-      linked = StartCom(s, l, kOneShotPeriodMs, sink) && NextComRound(s, seen, sink);
+      linked = StartCom(s, l, kOneRoundMs, sink) && NextComRound(s, seen, sink);
     }
     if (linked) r = s.TakeValues();
     s.StopCom();
