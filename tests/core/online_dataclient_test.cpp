@@ -15,7 +15,7 @@ namespace {
 
 TEST(DataClients, ProtocolFollowsTheProjectSection) {
   test::TempDir dir;
-  std::string ini = dir.File("mv.ini");
+  std::string ini = dir.ConfigFile();
   IniFile cfg;
   cfg.WriteString("DebugTcpClient_A", "jtcl_host", "plc-a");
   cfg.WriteInteger("DebugTcpClient_B", "DataClientProtocol", 1);
@@ -29,7 +29,7 @@ TEST(DataClients, ProtocolFollowsTheProjectSection) {
 
   // Without "DataClientProtocol" the mvsvr client is used.
   std::unique_ptr<TDataClient> client;
-  PrepareDataClient(client, ini, "DebugTcpClient_A");
+  PrepareDataClient(client, dir.Folder(), "DebugTcpClient_A");
   ASSERT_EQ(client->ProtocolId(), kProtocolMvsvr);
   EXPECT_EQ(client->ServerHost(), "10.0.0.7");
   EXPECT_EQ(client->ServerPort(), 4000);
@@ -38,11 +38,11 @@ TEST(DataClients, ProtocolFollowsTheProjectSection) {
   EXPECT_TRUE(mv->Module().ReadOnly);
   EXPECT_EQ(mv->Module().Retr, 5);
   TDataClient* first = client.get();
-  PrepareDataClient(client, ini, "DebugTcpClient_A");
+  PrepareDataClient(client, dir.Folder(), "DebugTcpClient_A");
   EXPECT_EQ(client.get(), first);  // the same protocol keeps the client
 
   // Another project's section picks the tag bus and replaces the client.
-  PrepareDataClient(client, ini, "DebugTcpClient_B");
+  PrepareDataClient(client, dir.Folder(), "DebugTcpClient_B");
   ASSERT_EQ(client->ProtocolId(), kProtocolJtbus);
   EXPECT_EQ(client->ServerHost(), "plc-b");
   EXPECT_EQ(client->ServerPort(), 30123);
@@ -52,7 +52,7 @@ TEST(DataClients, ProtocolFollowsTheProjectSection) {
   EXPECT_EQ(bus->timeout, 3000);
 
   // Saving writes the protocol's own keys into the section.
-  ASSERT_TRUE(client->SaveSettingsFile(ini, "DebugTcpClient_C"));
+  ASSERT_TRUE(client->SaveSettingsTo(dir.Folder(), "DebugTcpClient_C"));
   IniFile back;
   ASSERT_TRUE(back.Load(ini));
   EXPECT_EQ(back.ReadString("DebugTcpClient_C", "jtcl_host"), "plc-b");

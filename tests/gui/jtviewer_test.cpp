@@ -1,6 +1,7 @@
 // jtviewer's window against a stand-in tag server on 127.0.0.1: settings
 // file and command line, connect panel states, local filter with history,
-// sorting and editing, the period bound, and a server that goes away.
+// sorting (numbers by their value) and editing, the name column's width, the
+// period bound when editing ends, and a server that goes away.
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -213,14 +214,52 @@ class JtviewerTest : public QObject {
         20000);
   }
 
-  void periodBelowTenBecomesTen() {
+  void periodIsBoundWhenEditingEnds() {
     ViewerWindow f(Ini(), Args());
     f.ConnectClick();
+    // Typing is not interrupted: the first digit of 250 is no period of 10.
+    f.edPeriod->clear();
+    QTest::keyClicks(f.edPeriod, "250");
+    QCOMPARE(f.edPeriod->text(), QString("250"));
+    QCOMPARE(f.Client().period.load(), 250);
+    QCOMPARE(f.timer->interval(), 250);
     f.edPeriod->clear();
     QTest::keyClicks(f.edPeriod, "5");
+    QCOMPARE(f.edPeriod->text(), QString("5"));
+    QCOMPARE(f.Client().period.load(), 250);
+    QTest::keyClick(f.edPeriod, Qt::Key_Return);
     QCOMPARE(f.edPeriod->text(), QString("10"));
     QCOMPARE(f.Client().period.load(), 10);
     QCOMPARE(f.timer->interval(), 10);
+  }
+
+  void sortingByValueOrdersNumbersAsNumbers() {
+    ViewerWindow f(Ini(), Args());
+    f.ConnectClick();
+    auto names = [&] {
+      QStringList n;
+      for (int r = 0; r < f.grid->rowCount(); ++r) n << Name(f, r);
+      return n;
+    };
+    f.grid->sortByColumn(2, Qt::AscendingOrder);
+    // 1.5 < 5 < 12 < 1e10, then the texts "on" and "Авто".
+    QCOMPARE(names(), (QStringList{"scr.level", "AI5", "AI12", "b.total", "flag", U(u"Насос.Режим")}));
+    f.grid->sortByColumn(2, Qt::DescendingOrder);
+    QCOMPARE(names(), (QStringList{U(u"Насос.Режим"), "flag", "b.total", "AI12", "AI5", "scr.level"}));
+  }
+
+  void nameColumnFitsTheLongestName() {
+    ViewerWindow f(Ini(), Args());
+    f.ConnectClick();
+    QCOMPARE(f.grid->columnWidth(0), 200);  // short names keep the design width
+    f.ConnectClick();
+    const QString longName = "plant.area7.line3.conveyor12.motor4.frequency_converter.actual_speed_setpoint";
+    {
+      std::lock_guard<std::mutex> g(store->Mutex());
+      store->Add(longName.toStdString(), kInt, "1");
+    }
+    f.ConnectClick();
+    QVERIFY(f.grid->columnWidth(0) > f.grid->fontMetrics().horizontalAdvance(longName));
   }
 
   void lostServerDropsToDisconnected() {

@@ -9,6 +9,10 @@
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
+
+#include "platform/ProgramFolder.h"
+
 namespace mv::test {
 
 // Polls the condition until it holds; gives up after a generous while so a
@@ -36,6 +40,13 @@ class TempDir {
   }
   const std::string& Path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // The folder as a program folder: its settings are read from cfg/mv.ini
+  // (ConfigFile) when first asked for; each call reads the file anew.
+  ProgramFolder Folder() const { return ProgramFolder(path_); }
+  std::string ConfigFile() const {
+    ::mkdir((path_ + "/cfg").c_str(), 0755);
+    return path_ + "/cfg/mv.ini";
+  }
 
  private:
   std::string path_;

@@ -101,7 +101,7 @@ class EmulatorTest : public ::testing::Test {
   // from the runtime.
   void ValuesFlow() {
     std::unique_ptr<TDataClient> dc;
-    ConnectDataClient(dc, project, home.File("cfg/mv.ini"));
+    ConnectDataClient(dc, project, home.Folder());
     ASSERT_EQ(dc->ProtocolId(), kProtocolJtbus);
     EXPECT_EQ(dc->Offline(), 0);
     const TDevComp& out = pumpBlock->Comps[output];

@@ -339,7 +339,7 @@ TEST_F(JtbusTest, DataClientFromTheProjectSettingsBindsTheBlocks) {
     store.Add("M.TRIG_PUMP_Output", kBool, "0");
   }
   test::TempDir dir;
-  std::string ini = dir.File("mv.ini");
+  std::string ini = dir.ConfigFile();
   IniFile cfg;
   cfg.WriteInteger("DebugTcpClient_M", "DataClientProtocol", 1);
   cfg.WriteString("DebugTcpClient_M", "jtcl_host", "127.0.0.1");
@@ -348,7 +348,7 @@ TEST_F(JtbusTest, DataClientFromTheProjectSettingsBindsTheBlocks) {
   ASSERT_TRUE(cfg.Save(ini));
 
   std::unique_ptr<TDataClient> dc;
-  ConnectDataClient(dc, p, ini);
+  ConnectDataClient(dc, p, dir.Folder());
   ASSERT_EQ(dc->ProtocolId(), kProtocolJtbus);
   EXPECT_EQ(dc->Offline(), 0);
   const TDevComp& out = trig->Comps[static_cast<size_t>(trig->FindOutput(0))];

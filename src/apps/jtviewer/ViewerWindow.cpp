@@ -9,14 +9,17 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "ViewerText.h"
@@ -39,6 +42,29 @@ constexpr int kLeft = 120, kTop = 80, kWidth = 1000, kHeight = 620;
 
 const QColor kConnectGreen(128, 255, 128);
 const QColor kDisconnectRed(255, 66, 66);
+
+// A value cell: sorted as numbers where both cells hold numbers, numbers
+// before texts, texts by their text.
+class ValueItem : public QTableWidgetItem {
+ public:
+  bool operator<(const QTableWidgetItem& other) const override {
+    double a = 0, b = 0;
+    bool an = Number(text(), a), bn = Number(other.text(), b);
+    if (an && bn) return a < b;
+    if (an != bn) return an;
+    return QTableWidgetItem::operator<(other);
+  }
+
+ private:
+  static bool Number(const QString& s, double& v) {
+    bool ok = false;
+    v = QLocale::c().toDouble(s.trimmed(), &ok);
+    // "nan" and "inf" read as numbers but would break the order.
+    return ok && std::isfinite(v);
+  }
+};
+
+constexpr int kNameWidth = 200;
 
 void SetBase(QWidget* w, const QColor& c) {
   QPalette p = w->palette();
@@ -145,7 +171,7 @@ void ViewerWindow::BuildWindow() {
 
   grid = new QTableWidget(1, 3, central);
   grid->setHorizontalHeaderLabels({"Name", "Type", "Value"});
-  grid->setColumnWidth(0, 200);
+  grid->setColumnWidth(0, kNameWidth);
   grid->setColumnWidth(1, 80);
   grid->setColumnWidth(2, 180);
   grid->horizontalHeader()->setStretchLastSection(true);
@@ -192,6 +218,7 @@ void ViewerWindow::BuildWindow() {
   connect(timer, &QTimer::timeout, this, &ViewerWindow::TimerTick);
   connect(pnlConnect, &ClickPanel::clicked, this, &ViewerWindow::ConnectClick);
   connect(edPeriod, &QLineEdit::textEdited, this, &ViewerWindow::PeriodEdited);
+  connect(edPeriod, &QLineEdit::editingFinished, this, &ViewerWindow::PeriodEditingFinished);
 }
 
 void ViewerWindow::LoadSettings(const QStringList& args) {
@@ -295,11 +322,23 @@ void ViewerWindow::TimerTick() {
 
 void ViewerWindow::PeriodEdited(const QString& text) {
   if (!on_) return;
-  int period = ParseInt(A(text)).value_or(1000);
+  // While the number is being typed its first digits are no period to use
+  // (and no reason to change the field): "250" starts as "2".
+  auto period = ParseInt(A(text));
+  if (period && *period >= 10) ApplyPeriod(*period);
+}
+
+void ViewerWindow::PeriodEditingFinished() {
+  if (!on_) return;
+  int period = ParseInt(A(edPeriod->text())).value_or(1000);
   if (period < 10) {
     period = 10;
     edPeriod->setText("10");
   }
+  ApplyPeriod(period);
+}
+
+void ViewerWindow::ApplyPeriod(int period) {
   client_->period = period;
   timer->setInterval(period);
 }
@@ -326,7 +365,7 @@ void ViewerWindow::FillTable() {
   auto cell = [&](int row, int col, const QString& text, bool editable) {
     QTableWidgetItem* it = grid->item(row, col);
     if (!it) {
-      it = new QTableWidgetItem;
+      it = col == 2 ? new ValueItem : new QTableWidgetItem;
       grid->setItem(row, col, it);
     }
     if (it->text() != text) it->setText(text);
@@ -347,6 +386,17 @@ void ViewerWindow::FillTable() {
     cell(r, 2, Q(t->AsString()), true);
   }
   grid->setSortingEnabled(true);
+  FitNameColumn();
+}
+
+void ViewerWindow::FitNameColumn() {
+  // Every name whole, and never narrower than the design width.
+  const QFontMetrics fm(grid->font());
+  const int pad = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 8;
+  int width = kNameWidth;
+  for (int r = 0; r < grid->rowCount(); ++r)
+    if (QTableWidgetItem* it = grid->item(r, 0)) width = std::max(width, fm.horizontalAdvance(it->text()) + pad);
+  if (grid->columnWidth(0) != width) grid->setColumnWidth(0, width);
 }
 
 void ViewerWindow::RefreshValues() {

@@ -90,6 +90,9 @@ class ViewerWindow : public QMainWindow {
   void LoadSettings(const QStringList& args);
   void ApplyLook();
   void PeriodEdited(const QString& text);
+  void PeriodEditingFinished();
+  void ApplyPeriod(int period);
+  void FitNameColumn();
   void LocalFilterEntered();
   void EditStarted(const QModelIndex& index);
   void EditCommitted(const QModelIndex& index, const QString& text);

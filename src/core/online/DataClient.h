@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "../platform/ProgramFolder.h"
+
 namespace mv {
 
 class IniFile;
@@ -52,8 +54,9 @@ class TDataClient {
   virtual void SetTagFlags(int i, uint8_t flags) = 0;
 
   // Settings from an INI file and section (a missing file gives the defaults).
-  void LoadSettingsFile(const std::string& iniPath, std::string_view section);
-  bool SaveSettingsFile(const std::string& iniPath, std::string_view section) const;
+  // The client's keys in the shared cfg/mv.ini of the program folder.
+  void LoadSettingsFrom(const ProgramFolder& home, std::string_view section);
+  bool SaveSettingsTo(const ProgramFolder& home, std::string_view section) const;
 };
 
 }  // namespace mv

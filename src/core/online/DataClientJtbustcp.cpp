@@ -5,17 +5,14 @@
 
 namespace mv {
 
-void TDataClient::LoadSettingsFile(const std::string& iniPath, std::string_view section) {
-  IniFile ini;
-  ini.Load(iniPath);
-  LoadSettings(ini, section);
+void TDataClient::LoadSettingsFrom(const ProgramFolder& home, std::string_view section) {
+  LoadSettings(home.Config(), section);
 }
 
-bool TDataClient::SaveSettingsFile(const std::string& iniPath, std::string_view section) const {
-  IniFile ini;
-  ini.Load(iniPath);
-  SaveSettings(ini, section);
-  return ini.Save(iniPath);
+bool TDataClient::SaveSettingsTo(const ProgramFolder& home, std::string_view section) const {
+  ProgramFolder folder = home;
+  folder.UpdateConfig([&](IniFile& ini) { SaveSettings(ini, section); });
+  return folder.SaveConfig();
 }
 
 void TDataClientJtbustcp::LoadSettings(const IniFile& ini, std::string_view section) {

@@ -16,9 +16,8 @@ std::unique_ptr<TDataClient> NewDataClient(int protocol) {
   return std::make_unique<TDataClientMvsvrtcp>();
 }
 
-void PrepareDataClient(std::unique_ptr<TDataClient>& client, const std::string& iniPath, const std::string& section) {
-  IniFile ini;
-  ini.Load(iniPath);
+void PrepareDataClient(std::unique_ptr<TDataClient>& client, const ProgramFolder& home, const std::string& section) {
+  const IniFile ini = home.Config();
   int protocol = ini.ReadInteger(section, "DataClientProtocol", kProtocolMvsvr) == kProtocolJtbus ? kProtocolJtbus
                                                                                                : kProtocolMvsvr;
   if (client && client->ProtocolId() != protocol) {
@@ -27,12 +26,12 @@ void PrepareDataClient(std::unique_ptr<TDataClient>& client, const std::string& 
   }
   if (!client) client = NewDataClient(protocol);
   if (auto* mv = dynamic_cast<TDataClientMvsvrtcp*>(client.get()))
-    mv->Client().Module().cacheDir = DirName(DirName(iniPath));
+    mv->Client().Module().cacheDir = home.Path();
   client->LoadSettings(ini, section);
 }
 
-void ConnectDataClient(std::unique_ptr<TDataClient>& client, TProject& p, const std::string& iniPath) {
-  PrepareDataClient(client, iniPath, DataClientSection(p));
+void ConnectDataClient(std::unique_ptr<TDataClient>& client, TProject& p, const ProgramFolder& home) {
+  PrepareDataClient(client, home, DataClientSection(p));
   client->Start();
   BindOutputs(p, *client);
 }

@@ -20,9 +20,9 @@ std::unique_ptr<TDataClient> NewDataClient(int protocol);
 // Reads "DataClientProtocol" from the section; replaces a client of another
 // protocol, creates one when there is none, then loads its settings. The
 // mvsvr tag list cache goes to the program folder (the folder above cfg/).
-void PrepareDataClient(std::unique_ptr<TDataClient>& client, const std::string& iniPath, const std::string& section);
+void PrepareDataClient(std::unique_ptr<TDataClient>& client, const ProgramFolder& home, const std::string& section);
 // Prepare, start, bind.
-void ConnectDataClient(std::unique_ptr<TDataClient>& client, TProject& p, const std::string& iniPath);
+void ConnectDataClient(std::unique_ptr<TDataClient>& client, TProject& p, const ProgramFolder& home);
 void DisconnectDataClient(TDataClient* client);
 
 // The tag names a block's components are bound to (empty for an input that

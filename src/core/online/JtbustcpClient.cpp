@@ -296,6 +296,7 @@ bool TJtbustcpClient::Cycle() {
   try {
     SendWrites();
     ReadChanges();
+    cycles_.fetch_add(1);
     return true;
   } catch (const std::exception& e) {
     SetError(e.what());
@@ -319,6 +320,7 @@ void TJtbustcpClient::Run() {
       SetError(e.what());
       break;
     }
+    cycles_.fetch_add(1);
     std::unique_lock<std::mutex> lk(sleepMutex_);
     sleepCv_.wait_until(lk, scheduled, [this] { return stop_.load(); });
   }

@@ -56,6 +56,8 @@ class TJtbustcpClient {
   // True between a successful Connect and the end of the connection
   // (Disconnect, or a failed exchange that ended the thread).
   bool Connected() const { return connected_.load(); }
+  // Cycles (writes sent, changes read) completed since the client was made.
+  uint64_t Cycles() const { return cycles_.load(); }
   // The server reported that its tag list changed; cleared by a list load.
   bool ListChanged() const { return listChanged_.load(); }
   // Structure changes only inside Connect; values may be read at any time.
@@ -109,6 +111,7 @@ class TJtbustcpClient {
   std::unique_ptr<TcpClient> tcp_;
   std::atomic<bool> connected_{false};
   std::atomic<bool> listChanged_{false};
+  std::atomic<uint64_t> cycles_{0};
   std::atomic<bool> stop_{false};
   int activeTimeout_ = 3000;  // `timeout` as Connect found it; the thread's copy
   std::mutex sleepMutex_;

@@ -30,6 +30,7 @@ constexpr std::array<uint16_t, 256> XmodemTable() {
 constexpr auto kCrc32Table = ReflectedTable<uint32_t, 0xEDB88320u>();
 constexpr auto kModbusTable = ReflectedTable<uint16_t, 0xA001>();
 constexpr auto kXmodemTable = XmodemTable();
+constexpr auto kMaximTable = ReflectedTable<uint8_t, 0x8C>();
 
 }  // namespace
 
@@ -43,6 +44,12 @@ uint32_t Crc32(const void* data, size_t len, uint32_t crc) {
 uint16_t Crc16Modbus(const void* data, size_t len, uint16_t crc) {
   const auto* p = static_cast<const uint8_t*>(data);
   for (size_t i = 0; i < len; ++i) crc = static_cast<uint16_t>(kModbusTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8));
+  return crc;
+}
+
+uint8_t Crc8Maxim(const void* data, size_t len, uint8_t crc) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < len; ++i) crc = kMaximTable[(crc ^ p[i]) & 0xFF];
   return crc;
 }
 

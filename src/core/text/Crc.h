@@ -23,6 +23,11 @@ inline uint16_t Crc16Modbus(std::string_view s) { return Crc16Modbus(s.data(), s
 uint16_t Crc16Xmodem(const void* data, size_t len, uint16_t crc = 0);
 inline uint16_t Crc16Xmodem(std::string_view s) { return Crc16Xmodem(s.data(), s.size()); }
 
+// CRC-8/MAXIM: reflected polynomial 0x8C, initial value 0, no final XOR.
+// The text dialect of the debug link checks its write commands with it.
+uint8_t Crc8Maxim(const void* data, size_t len, uint8_t crc = 0);
+inline uint8_t Crc8Maxim(std::string_view s) { return Crc8Maxim(s.data(), s.size()); }
+
 // The ROM-DOS image block sum: the data bytes added modulo 256.
 uint8_t Sum8(const void* data, size_t len);
 inline uint8_t Sum8(std::string_view s) { return Sum8(s.data(), s.size()); }

@@ -1,0 +1,272 @@
+// Online debugging commands: watch, write-value, take-values. They drive the
+// debugging session the window uses: the COM debug link (its dialect from
+// the project's platform) or the project's TCP data client.
+#include <chrono>
+#include <thread>
+
+#include "CliCommon.h"
+#include "CliSink.h"
+#include "model/Order.h"
+#include "model/Project.h"
+#include "project/ProjectFile.h"
+#include "online/DataClients.h"
+#include "online/DebugSession.h"
+#include "text/Str.h"
+
+namespace mv::cli {
+namespace {
+
+// The tag bus reads every value before its start returns; mvsvr in its
+// first cycle. A server that needs longer is not working.
+constexpr int kTcpValuesMs = 20000;
+// The first news of the COM link is whether its port opened.
+constexpr int kPortOpenMs = 10000;
+// One write: the reply comes within the link's read time-out; the round
+// before it may still be polling a silent controller.
+constexpr int kWriteWaitMs = 60000;
+// A write goes at the start of a round: the rounds of write-value (over
+// nothing) follow each other quickly. take-values needs one round only.
+constexpr int kWriteRoundMs = 100;
+constexpr int kOneRoundMs = 3600 * 1000;
+
+struct Link {
+  bool tcp = false;
+  std::string port;
+};
+
+bool ParseLink(const Args& a, Link& l) {
+  l.tcp = a.Flag("--tcp");
+  if (l.tcp == a.Has("--port")) {
+    Err("--port PORT or --tcp");
+    return false;
+  }
+  l.port = a.Get("--port");
+  return true;
+}
+
+std::vector<uint16_t> TreeOrder(const TProject& p) {
+  std::vector<uint16_t> blocks;
+  for (const TBaseDevice* d : p.Blocks())
+    if (d) blocks.push_back(d->Addr);
+  return BlockTreeOrder(p, blocks, TreeSort::ByName);
+}
+
+bool Cancelled(const CliSink& sink) { return sink.Cancelled(); }
+
+// Prints the messages of the COM link; false when its port is not usable.
+bool ReportEvents(const std::vector<DebugEvent>& events) {
+  bool ok = true;
+  for (const auto& e : events) {
+    if (e.kind == DebugEventKind::Error) {
+      Err(e.text);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+// Starts the COM link on the port given and waits until it says whether the
+// port opened. A port that cannot be used ends the command.
+bool StartCom(TDebugSession& s, const Link& l, int periodMs, const CliSink& sink) {
+  DebugComSettings settings = LoadDebugComSettings(s.Home(), s.Project());
+  settings.port = l.port;
+  if (periodMs > 0) settings.periodMs = periodMs;
+  s.StartCom(settings);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPortOpenMs);
+  while (std::chrono::steady_clock::now() < deadline && !Cancelled(sink)) {
+    s.ComLink()->WaitUpdate(50);
+    auto r = s.Refresh();
+    if (!r.events.empty()) return ReportEvents(r.events);
+  }
+  return false;
+}
+
+bool StartTcp(TDebugSession& s) {
+  s.StartTcp();
+  if (s.WaitTcpValues(kTcpValuesMs)) return true;
+  const TDataClient* c = s.DataClient();
+  Err("Подключения не выполнено: " + c->ServerHost() + ":" + std::to_string(c->ServerPort()));
+  return false;
+}
+
+// Waits for the next completed round of the COM link, applying its values.
+bool NextComRound(TDebugSession& s, uint64_t& seen, const CliSink& sink) {
+  while (!Cancelled(sink)) {
+    s.ComLink()->WaitUpdate(100);
+    auto r = s.Refresh();
+    ReportEvents(r.events);
+    if (r.comRounds > seen) {
+      seen = r.comRounds;
+      return true;
+    }
+  }
+  return false;
+}
+
+void SleepUnlessCancelled(int ms, const CliSink& sink) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!Cancelled(sink) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+std::optional<unsigned> HexArg(const std::string& s, size_t maxDigits) {
+  if (s.empty() || s.size() > maxDigits) return std::nullopt;
+  for (char c : s)
+    if (!IsHexDigit(UpperAsciiChar(c))) return std::nullopt;
+  return HexToWord(UpperAscii(s));
+}
+
+int Watch(const Context& ctx, const Args& a) {
+  Link l;
+  if (a.positional.size() != 1 || !ParseLink(a, l)) return kUsage;
+  int rounds = 0;  // until Ctrl+C
+  if (a.Has("--rounds")) {
+    auto n = ParseInt(a.Get("--rounds"));
+    if (!n || *n < 1) return kUsage;
+    rounds = *n;
+  }
+  TProject p;
+  if (!OpenForCommand(p, a.positional[0])) return kUsage;
+  TDebugSession s(p, ctx.home);
+  const std::vector<DebugPollItem> outputs = DebugPollItems(p, TreeOrder(p), true);
+  auto print = [&] {
+    for (const auto& it : outputs) {
+      const TDevComp& c = p.Dev(it.block)->Comps[it.comp];
+      Out(Hex4(it.block) + "." + Hex2(c.Num) + "\t" + s.OutputCell(c, false));
+    }
+  };
+  CliSink sink(a);
+  int rc = kOk;
+  RunOperation(sink, [&] {
+    int printed = 0;
+    if (l.tcp) {
+      if (!StartTcp(s)) {
+        rc = kFailed;
+        return;
+      }
+      const int period = LoadDebugComSettings(s.Home(), p).periodMs;
+      while (!Cancelled(sink)) {
+        if (s.Refresh().tcpSwitchedOff) {
+          Err("Подключение к серверу потеряно");
+          rc = kFailed;
+          break;
+        }
+        print();
+        if (++printed == rounds) break;
+        SleepUnlessCancelled(period, sink);
+      }
+    } else {
+      s.SetComPollItems(outputs, false);
+      if (!StartCom(s, l, 0, sink)) {
+        rc = kFailed;
+      } else {
+        uint64_t seen = 0;
+        while (NextComRound(s, seen, sink)) {
+          print();
+          if (++printed == rounds) break;
+        }
+      }
+    }
+    s.StopCom();
+    s.StopTcp();
+  });
+  return rc;
+}
+
+int WriteValue(const Context& ctx, const Args& a) {
+  Link l;
+  if (a.positional.size() != 4 || !ParseLink(a, l)) return kUsage;
+  auto addr = HexArg(a.positional[1], 4);
+  auto num = HexArg(a.positional[2], 2);
+  if (!addr || !num) {
+    Err("ADDR and NUM are hexadecimal (up to 4 and 2 digits)");
+    return kUsage;
+  }
+  TProject p;
+  if (!OpenForCommand(p, a.positional[0])) return kUsage;
+  const TBaseDevice* d = p.Dev(*addr);
+  int comp = d ? d->FindOutput(*num) : -1;
+  if (comp < 0) {
+    Err("Нет выхода " + Hex4(*addr) + "." + Hex2(*num));
+    return kUsage;
+  }
+  const std::string value = FromArg(a.positional[3]);
+  TDebugSession s(p, ctx.home);
+  CliSink sink(a);
+  int rc = kFailed;
+  RunOperation(sink, [&] {
+    if (l.tcp ? StartTcp(s) : StartCom(s, l, kWriteRoundMs, sink)) {
+      if (l.tcp && p.Dev(*addr)->Comps[static_cast<size_t>(comp)].OnlineIndex < 0) {
+        Err("Тег не найден: " + ComponentTagNames(*p.Dev(*addr), p.Settings.ModuleName)[static_cast<size_t>(comp)]);
+      } else {
+        auto w = s.Write(*addr, comp, value, false);
+        if (!w.ok) {
+          Err(w.message);
+          rc = kUsage;
+        } else {
+          std::string message;
+          bool done = s.WaitWrite(w, kWriteWaitMs, message);
+          if (done) Out(message); else Err(message);
+          rc = done ? kOk : kFailed;
+        }
+      }
+    }
+    s.StopCom();
+    s.StopTcp();
+  });
+  return rc;
+}
+
+int TakeValues(const Context& ctx, const Args& a) {
+  Link l;
+  if (a.positional.size() != 1 || !ParseLink(a, l)) return kUsage;
+  const std::string file = a.positional[0];
+  TProject p;
+  if (!OpenForCommand(p, file)) return kUsage;
+  CliSink sink(a);
+  if (sink.Ask(TakeValuesQuestion(), Buttons::OkCancel) != Answer::Ok) return kFailed;
+  TDebugSession s(p, ctx.home);
+  TakeValuesResult r;
+  bool linked = false;
+  RunOperation(sink, [&] {
+    if (l.tcp) {
+      linked = StartTcp(s);
+    } else {
+      // The saved tags are all that is needed: one round over them.
+      std::vector<DebugPollItem> saved;
+      for (const auto& it : DebugPollItems(p, TreeOrder(p))) {
+        const TDevComp& c = p.Dev(it.block)->Comps[it.comp];
+        if (c.IsTag && c.Initiated && c.TagSaveable != 0) saved.push_back(it);
+      }
+      s.SetComPollItems(std::move(saved), false);
+      uint64_t seen = 0;
+      linked = StartCom(s, l, kOneRoundMs, sink) && NextComRound(s, seen, sink);
+    }
+    if (linked) r = s.TakeValues();
+    s.StopCom();
+    s.StopTcp();
+  });
+  if (!linked) return kFailed;
+  if (r.accepted == 0) {
+    Err(r.error);
+    return kFailed;
+  }
+  Out(r.report);
+  if (p.Modified) {
+    FileResult saved = SaveProject(p, file);
+    if (!saved.ok) {
+      Err(saved.message);
+      return kFailed;
+    }
+  }
+  return kOk;
+}
+
+const Registrar kRegistrar{
+    {"watch", Watch, "FILE (--port PORT | --tcp) [--rounds N]", {"--port", "--rounds"}},
+    {"write-value", WriteValue, "FILE (--port PORT | --tcp) ADDR NUM VALUE", {"--port"}},
+    {"take-values", TakeValues, "FILE (--port PORT | --tcp) [--yes | --no]", {"--port"}},
+};
+
+}  // namespace
+}  // namespace mv::cli

@@ -1,0 +1,293 @@
+#include "DebugSession.h"
+
+#include <chrono>
+#include <thread>
+
+#include "../model/Project.h"
+#include "../platform/Fs.h"
+#include "../text/Str.h"
+#include "DataClientJtbustcp.h"
+#include "DataClients.h"
+#include "MvTcpClient.h"
+
+namespace mv {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+TDebugSession::TDebugSession(TProject& project, ProgramFolder home) : p_(project), home_(std::move(home)) {}
+
+TDebugSession::~TDebugSession() {
+  StopCom();
+  StopTcp();
+}
+
+
+// ---------------------------------------------------------------- COM
+
+void TDebugSession::StartCom() { StartCom(LoadDebugComSettings(home_, p_)); }
+
+void TDebugSession::StartCom(const DebugComSettings& s) {
+  StopCom();
+  com_ = std::make_unique<TDebugThreadCom>(DebugLinkConfigFor(home_, p_, s));
+  com_->SetNotify(comNotify);
+  com_->SetTimeScale(comTimeScale);
+  com_->SetPollList(pollItems_, pollFocus_);
+  comRounds_ = 0;
+  com_->Start();
+}
+
+void TDebugSession::StopCom() {
+  if (!com_) return;
+  com_->Stop();
+  com_.reset();
+}
+
+void TDebugSession::SetComPollBlocks(const std::vector<uint16_t>& blocks, bool focus) {
+  SetComPollItems(DebugPollItems(p_, blocks), focus);
+}
+
+void TDebugSession::SetComPollItems(std::vector<DebugPollItem> items, bool focus) {
+  pollItems_ = std::move(items);
+  pollFocus_ = focus;
+  if (com_) com_->SetPollList(pollItems_, pollFocus_);
+}
+
+void TDebugSession::ApplyCom(const DebugUpdate& u, RefreshResult& r) {
+  for (const DebugValue& v : u.values) {
+    // The block may have gone since the list was made.
+    const TBaseDevice* d = p_.Dev(v.block);
+    if (!d || v.comp >= d->Comps.size()) continue;
+    const TDevComp& c = d->Comps[v.comp];  // run-time fields
+    c.OnlineValid = v.valid ? 1 : 0;
+    if (v.valid) c.OnlineValue = v.value;
+    r.comValues = true;
+  }
+  r.events.insert(r.events.end(), u.events.begin(), u.events.end());
+  comRounds_ = u.rounds;
+  r.comRounds = u.rounds;
+}
+
+// ---------------------------------------------------------------- TCP
+
+void TDebugSession::StartTcp() {
+  ConnectDataClient(client_, p_, home_);
+  tcpOn_ = true;
+}
+
+void TDebugSession::StopTcp() {
+  if (!tcpOn_) return;
+  DisconnectDataClient(client_.get());
+  tcpOn_ = false;
+}
+
+bool TDebugSession::WaitTcpValues(int timeoutMs) {
+  if (!tcpOn_ || !client_) return false;
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  // The tag bus reads all values before its start returns; the mvsvr client
+  // reads them in the first cycle of its thread.
+  if (auto* mv = dynamic_cast<TDataClientMvsvrtcp*>(client_.get())) {
+    const auto& m = mv->Client().Module();
+    while (m.errorCount.load() == -1) {
+      if (client_->Offline() || Clock::now() >= deadline) return false;
+      Sleep(10);
+    }
+    return m.errorFlag.load() == 0 && !client_->Offline();
+  }
+  return !client_->Offline();
+}
+
+// ---------------------------------------------------------------- refresh
+
+TDebugSession::RefreshResult TDebugSession::Refresh() {
+  RefreshResult r;
+  r.events = std::move(heldEvents_);
+  heldEvents_.clear();
+  r.comRounds = comRounds_;
+  if (com_) ApplyCom(com_->Take(), r);
+  if (tcpOn_) {
+    if (client_->Offline()) {
+      StopTcp();
+      r.tcpSwitchedOff = true;
+    } else if (client_->ListChanged()) {
+      client_->Stop();
+      ConnectDataClient(client_, p_, home_);
+      r.tcpRebound = true;
+    }
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------- texts
+
+std::string TDebugSession::ValueText(const TDevComp& c) const {
+  if (tcpOn_) {
+    int i = c.OnlineIndex;
+    return i >= 0 && i < client_->TagCount() ? client_->GetString(i) : std::string();
+  }
+  if (com_) return std::to_string(c.OnlineValue);
+  return {};
+}
+
+const TDevComp* TDebugSession::SourceOutput(const TDevComp& input) const {
+  const TBaseDevice* d = p_.Dev(input.RefAddr);
+  if (!d) return nullptr;
+  int i = d->FindOutput(input.RefNum);
+  return i >= 0 ? &d->Comps[static_cast<size_t>(i)] : nullptr;
+}
+
+std::string TDebugSession::InputCell(const TDevComp& c, bool hexMode) const {
+  const TDevComp* shown = &c;
+  if (c.IsInp && !c.OnlineValid && c.RefersToBlock())
+    if (const TDevComp* out = SourceOutput(c)) shown = out;
+  if (!shown->OnlineValid) return {};
+  std::string t = ValueText(*shown);
+  return hexMode ? InputHexText(t) : t;
+}
+
+std::string TDebugSession::OutputCell(const TDevComp& c, bool hexMode) const {
+  if (!c.OnlineValid) return {};
+  return OutputCellText(ValueText(c), c.Type, hexMode);
+}
+
+// ---------------------------------------------------------------- writes
+
+bool TDebugSession::CanWrite(uint16_t addr, int comp) const {
+  if (!ComOn() && !TcpOn()) return false;
+  const TBaseDevice* d = p_.Dev(addr);
+  if (!d || comp < 0 || static_cast<size_t>(comp) >= d->Comps.size()) return false;
+  const TDevComp& c = d->Comps[static_cast<size_t>(comp)];
+  return !c.IsInp && c.OnlineValid;
+}
+
+TDebugSession::WriteRequest TDebugSession::Write(uint16_t addr, int comp, std::string_view text, bool hexMode) {
+  WriteRequest w;
+  const TBaseDevice* d = p_.Dev(addr);
+  if (!d || comp < 0 || static_cast<size_t>(comp) >= d->Comps.size() || d->Comps[static_cast<size_t>(comp)].IsInp) {
+    w.message = "Нет выхода " + Hex4(addr) + "." + std::to_string(comp);
+    return w;
+  }
+  if (!ComOn() && !TcpOn()) {
+    w.message = "Отладка не включена";
+    return w;
+  }
+  const TDevComp& c = d->Comps[static_cast<size_t>(comp)];
+  // Everything is checked before anything is queued.
+  std::optional<uint16_t> comValue;
+  std::optional<std::string> tagText;
+  if (com_) {
+    comValue = ParseComEntry(text, hexMode, w.message);
+    if (!comValue) return w;
+  }
+  if (tcpOn_) {
+    w.tagName = ComponentTagNames(*d, p_.Settings.ModuleName)[static_cast<size_t>(comp)];
+    int i = c.OnlineIndex;
+    if (i >= 0 && i < client_->TagCount()) {
+      tagText = PrepareTagEntry(text, hexMode, c.Type, client_->TagType(i), w.message);
+      if (!tagText) return w;
+      w.tagIndex = i;
+    } else if (!com_) {
+      w.message = "Тег не найден: " + w.tagName;
+      return w;
+    }
+  }
+  if (comValue) {
+    std::string what = Hex4(addr) + "." + Hex2(c.Num) + " = " + Trim(text);
+    w.comWriteId = com_->PostWrite(DebugWriteCommand(com_->Config().dialect, addr, c.Num, *comValue), what);
+  }
+  if (tagText) {
+    // Tag-bus tags take the write themselves and say when their lock was
+    // not had in time; mvsvr records always take it.
+    if (auto* jt = dynamic_cast<TDataClientJtbustcp*>(client_.get())) {
+      if (!jt->Client().Tags().Items(w.tagIndex)->WriteString(*tagText)) {
+        w.message = "Запись значения тэга " + w.tagName + " не принята";
+        w.tagIndex = -1;
+        return w;
+      }
+    } else {
+      if (auto* mv = dynamic_cast<TDataClientMvsvrtcp*>(client_.get())) w.tagErrorMark = mv->Client().Module().errorCount.load();
+      client_->PutString(w.tagIndex, *tagText);
+    }
+  }
+  w.ok = true;
+  return w;
+}
+
+bool TDebugSession::WaitWrite(const WriteRequest& w, int timeoutMs, std::string& message) {
+  if (!w.ok) {
+    message = w.message;
+    return false;
+  }
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool comDone = w.comWriteId == 0 || !com_, comOk = comDone;
+  bool tagDone = w.tagIndex < 0 || !tcpOn_, tagOk = tagDone;
+  std::string comText, tagText;
+  // Tag bus: the write leaves with the cycle that takes it; a cycle that
+  // ends after it was taken has had its answer.
+  bool taken = false;
+  uint64_t takenAt = 0;
+  while (!(comDone && tagDone) && Clock::now() < deadline) {
+    if (!comDone) {
+      com_->WaitUpdate(20);
+      RefreshResult r;
+      ApplyCom(com_->Take(), r);
+      for (auto& e : r.events) {
+        if (e.writeId == w.comWriteId && (e.kind == DebugEventKind::WriteDone || e.kind == DebugEventKind::WriteFailed)) {
+          comDone = true;
+          comOk = e.kind == DebugEventKind::WriteDone;
+          comText = e.text;
+        }
+        heldEvents_.push_back(std::move(e));
+      }
+    }
+    if (!tagDone) {
+      if (auto* jt = dynamic_cast<TDataClientJtbustcp*>(client_.get())) {
+        auto& c = jt->Client();
+        auto* tag = w.tagIndex < c.Tags().Count() ? dynamic_cast<TTagRW*>(c.Tags().Items(w.tagIndex)) : nullptr;
+        if (!tag || !c.Connected()) {
+          tagDone = true;
+        } else if (!taken && !tag->WritePending()) {
+          taken = true;
+          takenAt = c.Cycles();
+        } else if (taken && c.Cycles() > takenAt) {
+          tagDone = tagOk = true;
+        }
+      } else if (auto* mv = dynamic_cast<TDataClientMvsvrtcp*>(client_.get())) {
+        const auto& m = mv->Client().Module();
+        if (w.tagIndex >= m.RecCount() || client_->Offline()) {
+          tagDone = true;
+        } else if (!m.Rec(w.tagIndex).WritePending()) {
+          tagDone = tagOk = true;
+        } else if (m.errorCount.load() > w.tagErrorMark && w.tagErrorMark >= 0) {
+          tagDone = true;  // a cycle failed with the write still unconfirmed
+        }
+      } else {
+        tagDone = tagOk = true;
+      }
+      if (!tagDone && comDone) Sleep(5);
+    }
+  }
+  if (!comDone) comText = "Запись значения тэга не выполнена: нет ответа ПЛК";
+  if (w.tagIndex >= 0 && tcpOn_)
+    tagText = "Запись значения тэга " + w.tagName + (tagOk ? " выполнена" : " не выполнена: сервер не подтвердил запись");
+  message = comText;
+  if (!tagText.empty()) message += (message.empty() ? "" : kCrLf) + tagText;
+  return comOk && tagOk;
+}
+
+// ---------------------------------------------------------------- take values
+
+TakeValuesResult TDebugSession::TakeValues() {
+  if (!ComOn() && !TcpOn()) {
+    TakeValuesResult r;
+    r.error = TakeValuesNeedLinkText();
+    return r;
+  }
+  return TakeCurrentValues(p_, [this](const TDevComp& c) { return ValueText(c); });
+}
+
+}  // namespace mv
