@@ -1,5 +1,6 @@
 #include "UndoStack.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Factory.h"
@@ -69,8 +70,14 @@ UndoStack::~UndoStack() {
   if (project_ && project_->Recorder() == this) project_->SetRecorder(nullptr);
 }
 
+void UndoStack::BeginAmend(TProject& p) {
+  Begin(p, std::string());
+  if (depth_ == 1) amend_ = true;
+}
+
 void UndoStack::Begin(TProject& p, std::string name) {
   if (depth_++ > 0) return;  // joined by the open step
+  amend_ = false;
   project_ = &p;
   open_ = Step{std::move(name), {}, std::nullopt, std::nullopt};
   openState_ = ProjectWideState::Of(p);
@@ -114,11 +121,29 @@ bool UndoStack::Commit() {
   }
   openState_ = ProjectWideState{};
   project_ = nullptr;
+  const bool amend = amend_;
+  amend_ = false;
   if (s.blocks.empty() && !s.before) return false;
   // A new step drops whatever could have been redone.
   if (pos_ < steps_.size()) {
     steps_.erase(steps_.begin() + static_cast<long>(pos_), steps_.end());
     if (saved_ > static_cast<long>(pos_)) saved_ = -1;
+  }
+  if (amend) {
+    if (pos_ == 0) return false;
+    Step& last = steps_[pos_ - 1];
+    for (auto& c : s.blocks) {
+      auto it = std::find_if(last.blocks.begin(), last.blocks.end(), [&](const BlockChange& b) { return b.addr == c.addr; });
+      if (it != last.blocks.end())
+        it->after = std::move(c.after);
+      else
+        last.blocks.push_back(std::move(c));
+    }
+    if (s.before) {
+      if (!last.before) last.before = std::move(s.before);
+      last.after = std::move(s.after);
+    }
+    return true;
   }
   steps_.push_back(std::move(s));
   ++pos_;

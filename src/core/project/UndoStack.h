@@ -50,6 +50,11 @@ class UndoStack : public BlockChangeRecorder {
   // Opens a step on the project (a step already open is joined: nested user
   // actions make one step).
   void Begin(TProject& p, std::string name);
+  // Opens a step whose changes are added to the last done step instead of
+  // making one of their own (the save renumbers the processing order: undoing
+  // the last step must put those numbers back too). Without a done step the
+  // changes are not recorded.
+  void BeginAmend(TProject& p);
   // Closes the step; true when it changed something and was recorded.
   bool Commit();
   // Closes the step and puts back what it changed (an action that failed).
@@ -98,6 +103,7 @@ class UndoStack : public BlockChangeRecorder {
   // The open step.
   TProject* project_ = nullptr;
   int depth_ = 0;
+  bool amend_ = false;
   Step open_;
   ProjectWideState openState_;
   std::vector<bool> touched_;

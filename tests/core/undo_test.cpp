@@ -1,0 +1,202 @@
+// Undo and redo: every kind of user step, undone and redone, saves to the
+// same bytes as before and after it.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ModelUtil.h"
+#include "TestUtil.h"
+#include "RichProject.h"
+#include "model/Groups.h"
+#include "model/Messages.h"
+#include "model/Order.h"
+#include "model/TagArchives.h"
+#include "model/TagSettings.h"
+#include "project/Editing.h"
+#include "project/Factory.h"
+#include "project/GroupClone.h"
+#include "project/ProjectFile.h"
+#include "project/UndoStack.h"
+
+namespace mv {
+namespace {
+
+// Everything a save writes, in one text.
+std::string Saved(TProject& p) {
+  return WriteZivText(p) + "\n--flt\n" + p.Groups.Write() + "\n--sch\n" + p.Schemas.Text() + "\n--atg\n" +
+         WriteTagArchives(p) + "\n--ams\n" + WriteMessages(p);
+}
+
+uint16_t FirstOfType(const TProject& p, const char* type) {
+  for (const TBaseDevice* d : p.Blocks())
+    if (d && d->DevType == type) return d->Addr;
+  return 0xFFFF;
+}
+
+struct StepCase {
+  const char* name;
+  std::function<void(TProject&)> action;
+};
+
+TEST(Undo, EveryKindOfStepUndoesAndRedoesToTheSameBytes) {
+  const StepCase cases[] = {
+      {"remove block", [](TProject& p) { RemoveBlock(p, FirstOfType(p, "TRIG")); }},
+      {"set reference",
+       [](TProject& p) {
+         TBaseDevice* d = p.Edit(FirstOfType(p, "AND"));
+         d->Comps[1].RefAddr = FirstOfType(p, "TRIG");
+         d->Comps[1].RefNum = 0;
+         d->Comps[1].Invertor = 1;
+       }},
+      {"clone group",
+       [](TProject& p) {
+         int32_t g = AddGroup(p, 0, "12", "*", "");
+         CloneOptions o;
+         o.oldText = "Блок";
+         o.newText = "Узел";
+         ASSERT_TRUE(CloneGroup(p, g, o).ok);
+       }},
+      {"order change",
+       [](TProject& p) {
+         std::vector<uint16_t> rows = BlocksInOrder(p);
+         std::reverse(rows.begin(), rows.end());
+         ApplyOrder(p, rows);
+       }},
+      {"tag settings",
+       [](TProject& p) {
+         const TBaseDevice* d = p.Dev(FirstOfType(p, "CNT"));
+         ASSERT_TRUE(d);
+         CopyTagSettingsToGroup(p, TypeGroup(p, BlocksOfGroup(p, 0), "CNT"), *d, 2);
+         EXPECT_TRUE(ToggleTag(*p.Edit(d->Addr), 3));
+       }},
+      {"parameters",
+       [](TProject& p) {
+         p.Settings.ProjectName = "Другой";
+         p.Settings.ComBaud[0] = "19200";
+         p.Archives.items.clear();
+       }},
+      {"script",
+       [](TProject& p) {
+         p.Edit(FirstOfType(p, "AND"))->CmdList = "ADDINP Блок*\r\n";
+         EXPECT_TRUE(RunAllScripts(p));
+       }},
+      {"delete group with its messages", [](TProject& p) {
+         p.Messages.Remove(p, 0);
+         DeleteGroup(p, p.Groups.items.front().Id);
+       }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TProject p;
+    test::BuildRichProject(p);
+    Saved(p);  // the writer tidies the settings once
+    const std::string before = Saved(p);
+    UndoStack undo;
+    ASSERT_TRUE(RecordStep(undo, p, c.name, [&] { c.action(p); }));
+    const std::string after = Saved(p);
+    ASSERT_NE(before, after);
+    EXPECT_EQ(undo.UndoName(), c.name);
+    ASSERT_TRUE(undo.Undo(p));
+    EXPECT_EQ(Saved(p), before);
+    ASSERT_TRUE(undo.Redo(p));
+    EXPECT_EQ(Saved(p), after);
+    ASSERT_TRUE(undo.Undo(p));
+    EXPECT_EQ(Saved(p), before);
+  }
+}
+
+TEST(Undo, StepsThatChangeNothingAreNotRecordedAndNestedStepsAreOne) {
+  TProject p;
+  test::BuildRichProject(p);
+  UndoStack undo;
+  // A dialog opened for a block and cancelled: the block was taken, not changed.
+  EXPECT_FALSE(RecordStep(undo, p, "nothing", [&] { p.Edit(FirstOfType(p, "AND")); }));
+  EXPECT_FALSE(RecordStep(undo, p, "back and forth", [&] {
+    TBaseDevice* d = p.Edit(0);
+    std::string name = d->Name;
+    d->Name = "x";
+    d->Name = name;
+  }));
+  EXPECT_FALSE(undo.CanUndo());
+  EXPECT_EQ(p.Recorder(), nullptr);
+
+  undo.Begin(p, "outer");
+  p.Edit(0)->Name = "A";
+  RecordStep(undo, p, "inner", [&] { p.Edit(1)->Name = "B"; });
+  EXPECT_TRUE(undo.Commit());
+  EXPECT_EQ(undo.Count(), 1u);
+  EXPECT_EQ(undo.UndoName(), "outer");
+  undo.Undo(p);
+  EXPECT_NE(p.Dev(0)->Name, "A");
+  EXPECT_NE(p.Dev(1)->Name, "B");
+}
+
+TEST(Undo, TheSavedStateFollowsTheStack) {
+  TProject p;
+  test::BuildRichProject(p);
+  UndoStack undo(3);
+  EXPECT_TRUE(undo.AtSavedState());
+  auto rename = [&](const char* n) { RecordStep(undo, p, n, [&] { p.Edit(0)->Name = n; }); };
+  rename("a");
+  EXPECT_FALSE(undo.AtSavedState());
+  undo.Undo(p);
+  EXPECT_TRUE(undo.AtSavedState());  // back to what the file holds
+  undo.Redo(p);
+  undo.MarkSaved();
+  rename("b");
+  undo.Undo(p);
+  EXPECT_TRUE(undo.AtSavedState());
+  undo.Undo(p);
+  EXPECT_FALSE(undo.AtSavedState());
+  rename("c");  // drops "a" and "b" as redo steps: the saved state is gone
+  EXPECT_FALSE(undo.CanRedo());
+  undo.Undo(p);
+  EXPECT_FALSE(undo.AtSavedState());
+
+  // The oldest steps go beyond the capacity.
+  undo.Clear();
+  for (const char* n : {"1", "2", "3", "4"}) rename(n);
+  EXPECT_EQ(undo.Count(), 3u);
+  while (undo.Undo(p)) {
+  }
+  EXPECT_EQ(p.Dev(0)->Name, "1");
+  EXPECT_FALSE(undo.AtSavedState());  // the saved state was dropped with step "1"
+}
+
+TEST(Undo, TheSavesRenumberingIsUndoneWithTheLastStep) {
+  TProject p;
+  test::BuildRichProject(p);
+  test::TempDir dir;
+  ASSERT_TRUE(SaveProject(p, dir / "p.ziv").ok);
+  const std::string before = Saved(p);
+  UndoStack undo;
+  undo.MarkSaved();
+  // Removing a block leaves a gap in the processing order; the save closes it.
+  ASSERT_TRUE(RecordStep(undo, p, "remove", [&] { RemoveBlock(p, FirstOfType(p, "TRIG")); }));
+  undo.BeginAmend(p);
+  ASSERT_TRUE(SaveProject(p, dir / "p.ziv").ok);
+  EXPECT_TRUE(undo.Commit());
+  undo.MarkSaved();
+  EXPECT_EQ(undo.Count(), 1u);
+  undo.Undo(p);
+  std::string now = Saved(p);
+  // The ProgId of the second save stays out of the comparison.
+  EXPECT_EQ(now.substr(0, now.find("%PROGID")), before.substr(0, before.find("%PROGID")));
+}
+
+TEST(Undo, ClonesOfEveryTypeHoldTheSameData) {
+  TProject p;
+  test::BuildRichProject(p);
+  for (const TBaseDevice* d : p.Blocks()) {
+    if (!d) continue;
+    auto c = CloneBlock(*d);
+    ASSERT_TRUE(c) << d->DevType;
+    EXPECT_TRUE(SameBlock(*c, *d)) << d->DevType;
+    std::string a, b;
+    d->WriteText(a);
+    c->WriteText(b);
+    EXPECT_EQ(a, b) << d->DevType;
+  }
+}
+
+}  // namespace
+}  // namespace mv
