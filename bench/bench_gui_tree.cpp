@@ -7,6 +7,8 @@
 #include <QTreeWidget>
 #include <filesystem>
 
+#include "BlockPanel.h"
+#include "Document.h"
 #include "MainWindow.h"
 #include "RichProject.h"
 #include "model/Project.h"
@@ -41,26 +43,26 @@ void BM_OpenToUsableWindow(benchmark::State& state) {
   mv::MainWindow w{mv::ProgramFolder(F().home)};
   double nodes = 0;
   for (auto _ : state) {
-    w.Project().Modified = false;
+    w.Doc().Project().Modified = false;
     w.OpenProjectFile(F().file);
     QApplication::processEvents();
-    nodes = static_cast<double>(w.ShownBlocks().size());
+    nodes = static_cast<double>(w.Blocks()->ShownBlocks().size());
   }
   state.counters["blocks"] = nodes;
   state.counters["us_per_node"] =
       benchmark::Counter(nodes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  w.Project().Modified = false;
+  w.Doc().Project().Modified = false;
 }
 BENCHMARK(BM_OpenToUsableWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CreateTree(benchmark::State& state) {
   mv::MainWindow w{mv::ProgramFolder(F().home)};
   w.OpenProjectFile(F().file);
-  for (auto _ : state) w.CreateTree(false);
-  state.counters["ns_per_node"] = benchmark::Counter(static_cast<double>(w.ShownBlocks().size()),
+  for (auto _ : state) w.Blocks()->ShowGroup(0, false);
+  state.counters["ns_per_node"] = benchmark::Counter(static_cast<double>(w.Blocks()->ShownBlocks().size()),
                                                      benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
-  w.Project().Modified = false;
+  w.Doc().Project().Modified = false;
 }
 BENCHMARK(BM_CreateTree)->Unit(benchmark::kMillisecond);
 
@@ -70,7 +72,7 @@ void BM_SelectLargestBlock(benchmark::State& state) {
   w.OpenProjectFile(F().file);
   uint16_t largest = 0, other = 0;
   size_t most = 0;
-  for (const mv::TBaseDevice* d : w.Project().Blocks())
+  for (const mv::TBaseDevice* d : w.Doc().Project().Blocks())
     if (d && d->CompCount() > most) {
       most = d->CompCount();
       other = largest;
@@ -78,10 +80,10 @@ void BM_SelectLargestBlock(benchmark::State& state) {
     }
   state.counters["components"] = static_cast<double>(most);
   for (auto _ : state) {
-    w.SelectBlock(other);
-    w.SelectBlock(largest);
+    w.Blocks()->SelectBlock(other);
+    w.Blocks()->SelectBlock(largest);
   }
-  w.Project().Modified = false;
+  w.Doc().Project().Modified = false;
 }
 BENCHMARK(BM_SelectLargestBlock)->Unit(benchmark::kMillisecond);
 

@@ -112,6 +112,7 @@ TEST_F(SaveTable, ConfirmationsAndTheirThresholds) {
 TEST_F(SaveTable, CancelRestoresEveryValue) {
   // A parameter the table does not name, changed before, must also survive.
   p.Edit(2)->Comps[p.Edit(2)->FindOutput(1)].Value = "250";
+  p.Modified = false;
   h.Write("Temp/t.stb", Row("CNT", 0, 0, 0) + Row("TRIG", 1, 0, 0));
   ScriptedSink sink({Answer::Ok, Answer::Cancel});  // the zeroed one passes, the second is refused
   EXPECT_EQ(ApplySaveTable(p, h.folder(), table, "", sink), 2);

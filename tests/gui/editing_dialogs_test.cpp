@@ -18,7 +18,12 @@
 #include <functional>
 
 #include "ArchiveDialogs.h"
+#include "BlockCommands.h"
+#include "BlockPanel.h"
+#include "ComponentLists.h"
+#include "Document.h"
 #include "MainWindow.h"
+#include "ProjectCommands.h"
 #include "QtTestUtil.h"
 #include "ProjectDialogs.h"
 #include "Prompts.h"
@@ -45,7 +50,7 @@ class EditingDialogsTest : public QObject {
   Answer answer_ = Answer::Ok;
   std::unique_ptr<MainWindow> w_;
 
-  TProject& P() { return w_->Project(); }
+  TProject& P() { return w_->Doc().Project(); }
 
   // A window on a project: Pump (CNT) at 0, Valve (TRIG) at 1 reading Pump's Cnt, Sensor (PLCI) at 2.
   void OpenSample() {
@@ -79,7 +84,7 @@ class EditingDialogsTest : public QObject {
     p.info = [this](QWidget*, const QString& text) { errors_.push_back(text); };
   }
   void cleanupTestCase() {
-    if (w_) w_->Project().Modified = false;
+    if (w_) w_->Doc().Project().Modified = false;
     w_.reset();
     std::filesystem::remove_all(home_);
   }
@@ -87,12 +92,12 @@ class EditingDialogsTest : public QObject {
     errors_.clear();
     questions_.clear();
     answer_ = Answer::Ok;
-    if (w_) w_->Project().Modified = false;
+    if (w_) w_->Doc().Project().Modified = false;
     OpenSample();
   }
 
   void referenceDialogSetsOutputConstantAndEmpty() {
-    TGetRefForm* f = w_->RefForm();
+    TGetRefForm* f = w_->Lists()->RefForm();
     TBaseDevice* valve = P().Edit(1);
     f->Prepare(*valve, 1, 0);  // Reset: an empty input opens on the reference page
     QCOMPARE(f->CurrentKind(), TGetRefForm::kRef);
@@ -131,7 +136,7 @@ class EditingDialogsTest : public QObject {
   void tagDialogRefusesTakenNames() {
     TBaseDevice* pump = P().Edit(0);
     pump->EnableTag(2, 0, 0, 0);  // Cnt: CNT_Pump_Cnt
-    TSetTagForm* f = w_->TagForm();
+    TSetTagForm* f = w_->Lists()->TagForm();
     f->Prepare(*pump, 3, {0});  // Limit, read only
     QVERIFY(!f->Write()->isEnabled());
     f->Read()->setChecked(true);
@@ -156,14 +161,14 @@ class EditingDialogsTest : public QObject {
     QVERIFY(f->Save(0)->isChecked());
     QVERIFY(!f->UpdateBox()->isEnabled());
     // A non-output is refused by the window.
-    QVERIFY(w_->SelectBlock(1));
-    w_->InputsList()->setCurrentItem(w_->InputsList()->topLevelItem(0));
-    w_->EditTag(w_->InputsList());
+    QVERIFY(w_->Blocks()->SelectBlock(1));
+    w_->Lists()->Inputs()->setCurrentItem(w_->Lists()->Inputs()->topLevelItem(0));
+    w_->Lists()->EditTag(w_->Lists()->Inputs());
     QCOMPARE(errors_.back(), QStringLiteral("Установка тэга для данного компонента не возможна!"));
   }
 
   void initialValuesByType() {
-    TSetValueForm* f = w_->ValueForm();
+    TSetValueForm* f = w_->Lists()->ValueForm();
     TDevComp c;
     c.Name = "Value";
     c.Type = kInt;
@@ -205,34 +210,34 @@ class EditingDialogsTest : public QObject {
     // In the outputs list the channel and network address values show in their forms.
     TBaseDevice* s = P().Edit(2);
     s->Comps[74].Value = "513";  // DipNetAddress
-    QVERIFY(w_->SelectBlock(2));
-    QCOMPARE(w_->OutputsList()->topLevelItem(74)->text(3), QStringLiteral("2/1"));
+    QVERIFY(w_->Blocks()->SelectBlock(2));
+    QCOMPARE(w_->Lists()->Outputs()->topLevelItem(74)->text(3), QStringLiteral("2/1"));
   }
 
   void listKeyCommands() {
-    QVERIFY(w_->SelectBlock(1));
-    QTreeWidget* in = w_->InputsList();
+    QVERIFY(w_->Blocks()->SelectBlock(1));
+    QTreeWidget* in = w_->Lists()->Inputs();
     in->setFocus();
     in->setCurrentItem(in->topLevelItem(0));  // Set, reads Pump.Cnt
-    QVERIFY(w_->ListCommand(in, Qt::ALT | Qt::Key_W));
+    QVERIFY(w_->Lists()->ListKey(in, (Qt::ALT | Qt::Key_W).toCombined()));
     QCOMPARE(P().Edit(1)->Comps[0].Invertor, uint8_t(1));
-    QVERIFY(w_->ListCommand(in, int(Qt::Key_7)));
+    QVERIFY(w_->Lists()->ListKey(in, int(Qt::Key_7)));
     QCOMPARE(P().Edit(1)->RefText(0), std::string("{FFFF.7}"));
-    QVERIFY(w_->ListCommand(in, Qt::ALT | Qt::Key_E));
+    QVERIFY(w_->Lists()->ListKey(in, (Qt::ALT | Qt::Key_E).toCombined()));
     QCOMPARE(P().Edit(1)->RefText(0), std::string("{7000.0}"));
-    QVERIFY(w_->SelectBlock(0));
-    QTreeWidget* out = w_->OutputsList();
+    QVERIFY(w_->Blocks()->SelectBlock(0));
+    QTreeWidget* out = w_->Lists()->Outputs();
     out->setCurrentItem(out->topLevelItem(0));
-    QVERIFY(w_->ListCommand(out, Qt::ALT | Qt::Key_G));
+    QVERIFY(w_->Lists()->ListKey(out, (Qt::ALT | Qt::Key_G).toCombined()));
     QVERIFY(P().Edit(0)->Comps[2].IsTag);
     QCOMPARE(out->topLevelItem(0)->text(4), QStringLiteral("RW Req  "));  // a closed dialog shows "по запросу"
-    QVERIFY(w_->ListCommand(out, Qt::ALT | Qt::Key_B));
-    QVERIFY(w_->ListCommand(out, Qt::ALT | Qt::Key_T));
+    QVERIFY(w_->Lists()->ListKey(out, (Qt::ALT | Qt::Key_B).toCombined()));
+    QVERIFY(w_->Lists()->ListKey(out, (Qt::ALT | Qt::Key_T).toCombined()));
     QCOMPARE(P().Edit(0)->Comps[2].TagSaveable, uint8_t(2));
   }
 
   void orderDialogMovesAndRenumbers() {
-    TOrderForm* f = w_->OrderForm();
+    TOrderForm* f = w_->ProjectCmds()->OrderForm();
     f->Fill();
     QCOMPARE(f->Rows(), (std::vector<uint16_t>{0, 1, 2, 3}));
     f->List()->topLevelItem(2)->setCheckState(0, Qt::Checked);
@@ -261,34 +266,34 @@ class EditingDialogsTest : public QObject {
   }
 
   void deleteAndCopyBlocks() {
-    QVERIFY(w_->SelectBlock(0));
+    QVERIFY(w_->Blocks()->SelectBlock(0));
     answer_ = Answer::Cancel;
-    w_->DeleteSelected();
+    w_->BlockCmds()->DeleteSelected();
     QVERIFY(P().Edit(0));
     answer_ = Answer::Ok;
-    w_->DeleteSelected();
+    w_->BlockCmds()->DeleteSelected();
     QCOMPARE(questions_.back(), QStringLiteral("Удалить логический блок Pump?"));
     QVERIFY(!P().Edit(0));
     QCOMPARE(P().Edit(1)->RefText(0), std::string("{7000.0}"));  // Valve's input was emptied
     // A copy takes the source's records and references with fresh tag names.
     P().Edit(1)->Comps[1].RefAddr = 2;
     P().Edit(1)->EnableTag(2, 2, 0, 0);
-    QVERIFY(w_->SelectBlock(1));
+    QVERIFY(w_->Blocks()->SelectBlock(1));
     WhenDialog<TDevCopyForm>([](TDevCopyForm* d) {
       d->Name()->setText("Valve copy");
       d->TagName()->setText("V2");
     });
-    w_->CopySelectedBlock();
+    w_->BlockCmds()->Copy();
     TBaseDevice* copy = P().Edit(0);  // the first free address
     QVERIFY(copy);
     QCOMPARE(copy->Name, std::string("Valve copy"));
     QCOMPARE(copy->Comps[1].RefAddr, uint16_t(2));
     QCOMPARE(copy->Comps[2].OpcTagName(), std::string("TRIG_V2_Output"));
-    QCOMPARE(w_->SelectedBlock(), copy);
+    QCOMPARE(w_->Blocks()->SelectedBlock(), copy);
     // Deleting a type node removes all of its blocks.
-    QVERIFY(w_->SelectBlock(3));
-    w_->BlockTree()->setCurrentItem(w_->BlockTree()->currentItem()->parent());
-    w_->DeleteSelected();
+    QVERIFY(w_->Blocks()->SelectBlock(3));
+    w_->Blocks()->Tree()->setCurrentItem(w_->Blocks()->Tree()->currentItem()->parent());
+    w_->BlockCmds()->DeleteSelected();
     QVERIFY(!P().Edit(1) && !P().Edit(3) && !P().Edit(0));
   }
 
@@ -354,11 +359,11 @@ class EditingDialogsTest : public QObject {
   }
 
   void editsSurviveSavingAndReopening() {
-    TGetRefForm* f = w_->RefForm();
+    TGetRefForm* f = w_->Lists()->RefForm();
     f->Prepare(*P().Edit(3), 0, 0);
     QVERIFY(f->SelectOutput(0, 1));
     f->Set();
-    TSetTagForm* t = w_->TagForm();
+    TSetTagForm* t = w_->Lists()->TagForm();
     t->Prepare(*P().Edit(0), 2, {0});
     t->Read()->setChecked(true);
     t->ClickAccess();
@@ -369,7 +374,7 @@ class EditingDialogsTest : public QObject {
     P().Edit(0)->Comps[4].Value = "100000";
     P().Edit(0)->Comps[4].Type = kLong;
     std::string before = WriteZivText(P());
-    QVERIFY(w_->SaveProject(false));
+    QVERIFY(w_->Doc().Save());
     TProject q;
     QVERIFY(OpenProject(q, P().FileName).ok);
     auto strip = [](std::string s) { return s.substr(0, s.find("%PROGID")) + s.substr(s.find("\n", s.find("%PROGID"))); };

@@ -11,13 +11,22 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QScreen>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "ActionTable.h"
+#include "BlockCommands.h"
+#include "BlockPanel.h"
+#include "ComponentLists.h"
+#include "Document.h"
 #include "GroupDialogs.h"
+#include "GroupPanel.h"
+#include "HeaderStrip.h"
 #include "MainWindow.h"
+#include "ProjectCommands.h"
 #include "QtTestUtil.h"
 #include "NewDeviceForm.h"
 #include "ProjectParamsForm.h"
@@ -101,16 +110,16 @@ class MainWindowTest : public QObject {
                                 });
     MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(f));
-    QCOMPARE(w.ShownBlocks().size(), size_t(4));
-    QCOMPARE(w.BlockTree()->topLevelItem(0)->text(0), QStringLiteral("Все лог.блоки проекта"));
-    QVERIFY(w.SelectGroup(1));
-    QCOMPARE(Names(w.BlockTree()), std::string("0002 - Pump 2,0000 - Pump 1,"));
-    QCOMPARE(w.BlockTree()->topLevelItem(0)->text(0), QStringLiteral("Pumps\\"));
-    w.Action("actComplement")->trigger();
-    QCOMPARE(Names(w.BlockTree()), std::string("0003 - Fan,0001 - Valve 1,"));
-    w.Action("actComplement")->trigger();
-    QVERIFY(w.SelectGroup(2));
-    QCOMPARE(Names(w.BlockTree()), std::string("0001 - Valve 1,"));
+    QCOMPARE(w.Blocks()->ShownBlocks().size(), size_t(4));
+    QCOMPARE(w.Blocks()->Tree()->topLevelItem(0)->text(0), QStringLiteral("Все лог.блоки проекта"));
+    QVERIFY(w.Groups()->SelectGroup(1));
+    QCOMPARE(Names(w.Blocks()->Tree()), std::string("0002 - Pump 2,0000 - Pump 1,"));
+    QCOMPARE(w.Blocks()->Tree()->topLevelItem(0)->text(0), QStringLiteral("Pumps\\"));
+    w.Actions().Get("actComplement")->trigger();
+    QCOMPARE(Names(w.Blocks()->Tree()), std::string("0003 - Fan,0001 - Valve 1,"));
+    w.Actions().Get("actComplement")->trigger();
+    QVERIFY(w.Groups()->SelectGroup(2));
+    QCOMPARE(Names(w.Blocks()->Tree()), std::string("0001 - Valve 1,"));
   }
 
   void threeSortOrders() {
@@ -123,13 +132,13 @@ class MainWindowTest : public QObject {
                                 });
     MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(f));
-    QCOMPARE(Names(w.BlockTree()), std::string("0001 - 9 Fan,0000 - 10 Pump,0003 - Air,0002 - Valve,"));
-    QVERIFY(w.SelectBlock(3));
-    w.SortTree(TreeSort::ByAddress);
-    QCOMPARE(Names(w.BlockTree()), std::string("0000 - 10 Pump,0001 - 9 Fan,0002 - Valve,0003 - Air,"));
-    QCOMPARE(w.SelectedBlock()->Addr, uint16_t(3));  // the selection is kept
-    w.SortTree(TreeSort::ByOrder);
-    QCOMPARE(Names(w.BlockTree()), std::string("0002 - Valve,0003 - Air,0001 - 9 Fan,0000 - 10 Pump,"));
+    QCOMPARE(Names(w.Blocks()->Tree()), std::string("0001 - 9 Fan,0000 - 10 Pump,0003 - Air,0002 - Valve,"));
+    QVERIFY(w.Blocks()->SelectBlock(3));
+    w.Blocks()->Sort(TreeSort::ByAddress);
+    QCOMPARE(Names(w.Blocks()->Tree()), std::string("0000 - 10 Pump,0001 - 9 Fan,0002 - Valve,0003 - Air,"));
+    QCOMPARE(w.Blocks()->SelectedBlock()->Addr, uint16_t(3));  // the selection is kept
+    w.Blocks()->Sort(TreeSort::ByOrder);
+    QCOMPARE(Names(w.Blocks()->Tree()), std::string("0002 - Valve,0003 - Air,0001 - 9 Fan,0000 - 10 Pump,"));
   }
 
   void navigationHistoryLimitsAndDeletedGroups() {
@@ -138,25 +147,25 @@ class MainWindowTest : public QObject {
     std::string f = MakeProject("nav", blocks, [](TProject& p) { AddGroup(p, 0, "G", "B1*", ""); });
     MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(f));
-    for (int i = 0; i < 120; ++i) QVERIFY(w.SelectBlock(static_cast<uint16_t>(i % 10)));
+    for (int i = 0; i < 120; ++i) QVERIFY(w.Blocks()->SelectBlock(static_cast<uint16_t>(i % 10)));
     QCOMPARE(w.History().size(), size_t(101));
     int backs = 0;
-    while (w.Action("actBack")->isEnabled()) {
+    while (w.Actions().Get("actBack")->isEnabled()) {
       w.GoBack();
       ++backs;
     }
     QCOMPARE(backs, 100);
-    QCOMPARE(w.SelectedBlock()->Addr, uint16_t((120 - 101) % 10));
+    QCOMPARE(w.Blocks()->SelectedBlock()->Addr, uint16_t((120 - 101) % 10));
     // An entry whose group was deleted selects the root and still finds the block.
-    w.SelectGroup(1);
-    QVERIFY(w.SelectBlock(1));
-    w.SelectGroup(0);
-    QVERIFY(w.SelectBlock(5));
-    w.SelectGroup(1);
-    w.GroupDelete();
+    w.Groups()->SelectGroup(1);
+    QVERIFY(w.Blocks()->SelectBlock(1));
+    w.Groups()->SelectGroup(0);
+    QVERIFY(w.Blocks()->SelectBlock(5));
+    w.Groups()->SelectGroup(1);
+    w.Groups()->Delete();
     w.GoBack();
-    QCOMPARE(w.SelectedGroupId(), 0);
-    QCOMPARE(w.SelectedBlock()->Addr, uint16_t(1));
+    QCOMPARE(w.Groups()->SelectedGroupId(), 0);
+    QCOMPARE(w.Blocks()->SelectedBlock()->Addr, uint16_t(1));
   }
 
   void addBlockRespectsThePlatformList() {
@@ -164,17 +173,17 @@ class MainWindowTest : public QObject {
     std::string f = MakeProject("add", {{"TRIG", "Pump 1"}}, [](TProject& p) { p.Settings.PlatformId = 1; });
     MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(f));
-    QVERIFY(w.SelectBlock(0));
-    TNewDeviceForm* d = w.NewDeviceForm();
+    QVERIFY(w.Blocks()->SelectBlock(0));
+    TNewDeviceForm* d = w.BlockCmds()->NewDeviceForm();
     WhenDialog<TNewDeviceForm>([](TNewDeviceForm* f) {
       QCOMPARE(NodeType(S(f->Tree()->currentItem()->text(0))), std::string("TRIG"));  // the selected block's type
       f->NameEdit()->setText("Pump 1");
       f->Create();
     }, false);
-    w.AddBlock();
+    w.BlockCmds()->Add();
     QVERIFY(d->Created());
-    QCOMPARE(w.Project().Dev(1)->TagName, std::string("Pump_0"));
-    QCOMPARE(w.SelectedBlock()->Addr, uint16_t(1));
+    QCOMPARE(w.Doc().Project().Dev(1)->TagName, std::string("Pump_0"));
+    QCOMPARE(w.Blocks()->SelectedBlock()->Addr, uint16_t(1));
     // A type the platform does not list is silver and creates nothing.
     d->Prepare("OR");
     QTreeWidgetItem* orNode = d->Tree()->currentItem();
@@ -182,7 +191,7 @@ class MainWindowTest : public QObject {
     d->NameEdit()->setText("x");
     d->Create();
     QVERIFY(!d->Created());
-    QCOMPARE(w.Project().BlockCount(), size_t(2));
+    QCOMPARE(w.Doc().Project().BlockCount(), size_t(2));
     std::remove((home_ + "/cfg/bl_plc_1.dat").c_str());
   }
 
@@ -190,29 +199,75 @@ class MainWindowTest : public QObject {
     std::string f = MakeProject("ask", {{"TRIG", "T"}});
     MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(f));
-    w.Project().Modified = true;
+    w.Doc().Project().Modified = true;
     answer_ = Answer::Cancel;
-    QVERIFY(!w.AskSaveChanges());
+    QVERIFY(!w.Doc().AskSaveChanges());
     QVERIFY(!w.close());  // the window stays while changes are unsaved
     QCOMPARE(questions_.back(), QStringLiteral("Сохранить предыдущие изменения?"));
     answer_ = Answer::No;
-    QVERIFY(w.AskSaveChanges());
-    QVERIFY(!w.Project().Modified);
-    w.Project().Edit(0)->Name = "Renamed";
-    w.Project().Modified = true;
+    QVERIFY(w.Doc().AskSaveChanges());
+    w.Doc().Change("rename", [&] { w.Doc().Project().Edit(0)->Name = "Renamed"; });
     answer_ = Answer::Yes;
-    QVERIFY(w.AskSaveChanges());
+    QVERIFY(w.Doc().AskSaveChanges());
     TProject q;
     QVERIFY(OpenProject(q, f).ok);
     QCOMPARE(q.Dev(0)->Name, std::string("Renamed"));
     // A save that fails shows its error and leaves the project modified.
-    w.Project().Modified = true;
+    w.Doc().Project().Modified = true;
     std::remove(ChangeExt(f, ".mvp").c_str());
     MakeDirs(ChangeExt(f, ".mvp"));
-    QVERIFY(!w.AskSaveChanges());
-    QVERIFY(w.Project().Modified);
+    QVERIFY(!w.Doc().AskSaveChanges());
+    QVERIFY(w.Doc().Modified());
     QVERIFY(errors_.back().startsWith(QStringLiteral("Ошибка записи в файл данных:")));
     std::filesystem::remove_all(ChangeExt(f, ".mvp"));
+    answer_ = Answer::No;
+  }
+
+  void undoRedoAndTheModifiedFlag() {
+    std::string f = MakeProject("undo", {{"TRIG", "T"}, {"AND", "A"}}, [](TProject& p) { p.Edit(1)->Comps[1].RefAddr = 0; });
+    MainWindow w{ProgramFolder(home_)};
+    QVERIFY(w.OpenProjectFile(f));
+    QAction* undo = w.Actions().Get("actUndo");
+    QAction* redo = w.Actions().Get("actRedo");
+    QVERIFY(!undo->isEnabled() && !w.Doc().Modified());
+    QVERIFY(w.Blocks()->SelectBlock(0));
+    answer_ = Answer::Ok;
+    w.BlockCmds()->DeleteSelected();
+    QVERIFY(!w.Doc().Project().Dev(0));
+    QCOMPARE(w.Doc().Project().Dev(1)->Comps[1].RefAddr, kRefEmpty);  // the reference went with the block
+    QVERIFY(w.Doc().Modified());
+    QVERIFY(w.windowTitle().endsWith("*"));
+    QCOMPARE(undo->text(), QStringLiteral("Отменить: удаление блока T"));
+    undo->trigger();
+    QVERIFY(w.Doc().Project().Dev(0));
+    QCOMPARE(w.Doc().Project().Dev(1)->Comps[1].RefAddr, uint16_t(0));
+    QVERIFY(!w.Doc().Modified());  // back where the file is
+    QVERIFY(w.Blocks()->SelectBlock(0));  // the tree shows the block again
+    QCOMPARE(redo->text(), QStringLiteral("Повторить: удаление блока T"));
+    questions_.clear();
+    QVERIFY(w.Doc().AskSaveChanges());
+    QVERIFY(questions_.empty());  // nothing to save: nothing asked
+    redo->trigger();
+    QVERIFY(!w.Doc().Project().Dev(0));
+    answer_ = Answer::Cancel;
+    QVERIFY(!w.Doc().AskSaveChanges());
+    QCOMPARE(questions_.size(), size_t(1));
+    // After a save, undoing makes the project differ from the file again.
+    QVERIFY(w.Doc().Save());
+    QVERIFY(!w.Doc().Modified());
+    undo->trigger();
+    QVERIFY(w.Doc().Modified());
+    redo->trigger();
+    QVERIFY(!w.Doc().Modified());
+    // A list key is a step of its own; a cancelled dialog is none.
+    QVERIFY(w.Blocks()->SelectBlock(1));
+    w.Lists()->Inputs()->setCurrentItem(w.Lists()->Inputs()->topLevelItem(0));
+    QVERIFY(w.Lists()->ListKey(w.Lists()->Inputs(), Qt::Key_1));
+    QCOMPARE(undo->text(), QStringLiteral("Отменить: константа A.") + w.Lists()->Inputs()->topLevelItem(0)->text(0));
+    const size_t steps = w.Doc().Undo().Count();
+    WhenDialog<QDialog>([](QDialog* d) { d->reject(); });
+    w.Lists()->EditReference();
+    QCOMPARE(w.Doc().Undo().Count(), steps);
     answer_ = Answer::No;
   }
 
@@ -224,7 +279,7 @@ class MainWindowTest : public QObject {
       QVERIFY(w.OpenProjectFile(a));
       QVERIFY(w.OpenProjectFile(b));
       QVERIFY(w.OpenProjectFile(a));
-      QCOMPARE(w.Recent().files, (std::vector<std::string>{a, b}));
+      QCOMPARE(w.Doc().Recent().files, (std::vector<std::string>{a, b}));
       w.resize(900, 600);
       QVERIFY(w.close());
     }
@@ -236,7 +291,7 @@ class MainWindowTest : public QObject {
     // A damaged settings file gives the defaults.
     WriteText(home_ + "/cfg/mv.ini", std::string("[MainWin]\r\nWidth=-7\r\nTreeWidth=abc\r\n\0\x01garbage", 45));
     MainWindow w2{ProgramFolder(home_)};
-    QCOMPARE(w2.width(), 704);
+    QCOMPARE(w2.width(), QApplication::primaryScreen()->availableGeometry().width() * 4 / 5);
   }
 
   void groupDragAndDrop() {
@@ -247,14 +302,14 @@ class MainWindowTest : public QObject {
     });
     MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(f));
-    QVERIFY(!w.DropGroup(1, 2));  // onto its own child
-    QVERIFY(!w.DropGroup(2, 1));  // onto its current parent
-    QVERIFY(!w.DropGroup(0, 3));  // the root stays
-    QVERIFY(w.DropGroup(2, 3));
-    QCOMPARE(w.Project().Groups.Find(2)->ParentId, 3);
-    QVERIFY(w.Project().Modified);
-    QCOMPARE(w.SelectedGroupId(), 2);
-    QCOMPARE(w.GroupTree()->currentItem()->parent()->text(0), QStringLiteral("B"));
+    QVERIFY(!w.Groups()->Drop(1, 2));  // onto its own child
+    QVERIFY(!w.Groups()->Drop(2, 1));  // onto its current parent
+    QVERIFY(!w.Groups()->Drop(0, 3));  // the root stays
+    QVERIFY(w.Groups()->Drop(2, 3));
+    QCOMPARE(w.Doc().Project().Groups.Find(2)->ParentId, 3);
+    QVERIFY(w.Doc().Modified());
+    QCOMPARE(w.Groups()->SelectedGroupId(), 2);
+    QCOMPARE(w.Groups()->Tree()->currentItem()->parent()->text(0), QStringLiteral("B"));
   }
 
   void renameAndCloneThroughTheDialogs() {
@@ -264,13 +319,13 @@ class MainWindowTest : public QObject {
     });
     MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(f));
-    QVERIFY(w.SelectGroup(1));
+    QVERIFY(w.Groups()->SelectGroup(1));
     WhenDialog<TGroupCloneForm>([](TGroupCloneForm* d) {
       QCOMPARE(d->OldText()->text(), QStringLiteral("12"));
       d->NewText()->setText("13");
     });
-    w.GroupClone();
-    TProject& p = w.Project();
+    w.Groups()->Clone();
+    TProject& p = w.Doc().Project();
     QCOMPARE(p.BlockCount(), size_t(4));
     QCOMPARE(p.Dev(3)->Name, std::string("Valve 13"));
     QCOMPARE(p.Dev(3)->Comps[0].RefAddr, uint16_t(2));  // now reads Pump 13
@@ -279,11 +334,11 @@ class MainWindowTest : public QObject {
       QCOMPARE(d->Find()->text(), QStringLiteral("12"));
       d->Replace()->setText("21");
     });
-    w.GroupRename();
+    w.Groups()->Rename();
     QCOMPARE(p.Dev(0)->Name, std::string("Pump 21"));
     QCOMPARE(p.Dev(2)->Name, std::string("Pump 13"));
     QCOMPARE(p.Groups.Find(1)->Masks, std::string("*21*"));
-    QCOMPARE(Names(w.BlockTree()), std::string("0000 - Pump 21,0001 - Valve 21,"));
+    QCOMPARE(Names(w.Blocks()->Tree()), std::string("0000 - Pump 21,0001 - Valve 21,"));
   }
 
   void projectParametersRoundTrip() {
@@ -307,9 +362,9 @@ class MainWindowTest : public QObject {
         d->ThreadCycle(1)->setText("250");
         d->Store();
       });
-      w.EditProjectParams();
-      QCOMPARE(w.GroupTree()->topLevelItem(0)->text(0), QStringLiteral("Цех 5"));
-      QVERIFY(w.SaveProject(false));
+      w.ProjectCmds()->EditParams();
+      QCOMPARE(w.Groups()->Tree()->topLevelItem(0)->text(0), QStringLiteral("Цех 5"));
+      QVERIFY(w.Doc().Save());
     }
     TProject q;
     QVERIFY(OpenProject(q, f).ok);
@@ -329,9 +384,9 @@ class MainWindowTest : public QObject {
     MainWindow w{ProgramFolder(home_)};
     QVERIFY(!w.OpenProjectFile(f));
     QVERIFY(errors_.back().startsWith(QStringLiteral("Ошибка открытия файла данных:")));
-    QCOMPARE(w.Project().BlockCount(), size_t(1));  // what was read is there
-    QVERIFY(w.Project().FileName.empty());          // saving asks for a new name
-    QVERIFY(w.SaveProject(false));
+    QCOMPARE(w.Doc().Project().BlockCount(), size_t(1));  // what was read is there
+    QVERIFY(w.Doc().Project().FileName.empty());          // saving asks for a new name
+    QVERIFY(w.Doc().Save());
     QVERIFY(FileExists(home_ + "/Projects/saved.ziv"));
     std::ifstream in(f, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -347,20 +402,20 @@ class MainWindowTest : public QObject {
     });
     MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(f));
-    QVERIFY(w.SelectBlock(0));
-    QCOMPARE(w.InputsList()->topLevelItemCount(), 2);
-    QCOMPARE(w.InputsList()->topLevelItem(0)->text(2), QStringLiteral("  0001.03"));
-    QCOMPARE(w.InputsList()->topLevelItem(0)->text(4), QStringLiteral("Board.Channel 3"));
-    QCOMPARE(w.InputsList()->topLevelItem(1)->text(2), QStringLiteral("пустая"));
-    QCOMPARE(w.OutputsList()->topLevelItem(0)->text(4), QStringLiteral("R  Req  "));
-    QCOMPARE(w.HeaderText(), QStringLiteral("0000|0000|TRIG|Pump 1|2|0"));
+    QVERIFY(w.Blocks()->SelectBlock(0));
+    QCOMPARE(w.Lists()->Inputs()->topLevelItemCount(), 2);
+    QCOMPARE(w.Lists()->Inputs()->topLevelItem(0)->text(2), QStringLiteral("  0001.03"));
+    QCOMPARE(w.Lists()->Inputs()->topLevelItem(0)->text(4), QStringLiteral("Board.Channel 3"));
+    QCOMPARE(w.Lists()->Inputs()->topLevelItem(1)->text(2), QStringLiteral("пустая"));
+    QCOMPARE(w.Lists()->Outputs()->topLevelItem(0)->text(4), QStringLiteral("R  Req  "));
+    QCOMPARE(w.Header()->Text(), QStringLiteral("0000|0000|TRIG|Pump 1|2|0"));
     QCOMPARE(w.MessagePanel()->text(), QStringLiteral("RS trigger"));  // TRIG\ comes first in the file
-    QVERIFY(w.Action("actGoRef")->isEnabled());
+    QVERIFY(w.Actions().Get("actGoRef")->isEnabled());
     w.GoToReference();
-    QCOMPARE(w.SelectedBlock()->Addr, uint16_t(1));
-    QCOMPARE(w.OutputsList()->currentItem()->text(0), QStringLiteral("Channel 3"));
+    QCOMPARE(w.Blocks()->SelectedBlock()->Addr, uint16_t(1));
+    QCOMPARE(w.Lists()->Outputs()->currentItem()->text(0), QStringLiteral("Channel 3"));
     // PLCI shows 87 outputs; the lists refill on every selection.
-    QCOMPARE(w.OutputsList()->topLevelItemCount(), 87);
+    QCOMPARE(w.Lists()->Outputs()->topLevelItemCount(), 87);
     if (qEnvironmentVariableIsSet("MV_SCREENSHOTS")) {
       w.resize(1000, 640);
       w.show();

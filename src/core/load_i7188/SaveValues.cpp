@@ -219,6 +219,8 @@ int ApplySaveTable(TProject& p, const ProgramFolder& home, const std::string& ta
 int ApplySaveTableText(TProject& p, const ProgramFolder& home, std::string_view text, const std::string& logFile,
                        OperationSink& sink, ApplyCounts* out) {
   const bool serial = !logFile.empty();
+  // Refused, the table leaves the project as it was, its modified flag too.
+  const bool wasModified = p.Modified;
   BackupValues(p);
   ApplyCounts n;
   for (std::string_view raw : SplitLines(text)) {
@@ -269,6 +271,7 @@ int ApplySaveTableText(TProject& p, const ProgramFolder& home, std::string_view 
   int result = 0;
   if (!go) {
     RestoreValues(p);
+    p.Modified = wasModified;
     sink.Log("Загрузка сохраняемых значений отменена.");
     result = 2;
   } else if (n.accepted > 0) {

@@ -85,7 +85,8 @@ class BlockView {
 // groups, the schema file, the archives and the messages.
 //
 // Blocks are read through Dev() and Blocks(); every change of a block goes
-// through Edit(), Place() or Take(), which tell the recorder (undo) first. The run-time fields of blocks and components
+// through Edit(), Place() or Take(), which tell the recorder (undo) first;
+// without a recorder they mark the project modified. The run-time fields of blocks and components
 // (online values, operational data, order marks) are not project data and
 // may change through a read-only block.
 class TProject {
@@ -152,8 +153,12 @@ class TProject {
   void RestoreSlot(unsigned addr, std::unique_ptr<TBaseDevice> dev);
 
  private:
+  // A change with no step to record it still leaves the project modified.
   void Changing(unsigned addr) {
-    if (recorder_) recorder_->BlockChanging(*this, addr);
+    if (recorder_)
+      recorder_->BlockChanging(*this, addr);
+    else
+      Modified = true;
   }
   std::vector<std::unique_ptr<TBaseDevice>> devices_;
   BlockChangeRecorder* recorder_ = nullptr;

@@ -129,6 +129,7 @@ bool UndoStack::Commit() {
     steps_.erase(steps_.begin() + static_cast<long>(pos_), steps_.end());
     if (saved_ > static_cast<long>(pos_)) saved_ = -1;
   }
+  Summarize(s);
   if (amend) {
     if (pos_ == 0) return false;
     Step& last = steps_[pos_ - 1];
@@ -167,7 +168,24 @@ void UndoStack::Rollback() {
   }
 }
 
+void UndoStack::Summarize(const Step& s) {
+  last_ = ChangeSummary{};
+  last_.projectWide = s.before.has_value();
+  for (const auto& c : s.blocks) {
+    last_.blocks.push_back(c.addr);
+    if (!c.before || !c.after) {
+      last_.blockSet = true;
+      continue;
+    }
+    const TBaseDevice& a = *c.before;
+    const TBaseDevice& b = *c.after;
+    if (a.Name != b.Name || a.DevType != b.DevType || a.GroupStr != b.GroupStr || a.Order != b.Order)
+      last_.blockLabels = true;
+  }
+}
+
 void UndoStack::Apply(TProject& p, const Step& s, bool forward) {
+  Summarize(s);
   for (size_t i = 0; i < s.blocks.size(); ++i) {
     const BlockChange& c = forward ? s.blocks[i] : s.blocks[s.blocks.size() - 1 - i];
     const auto& state = forward ? c.after : c.before;

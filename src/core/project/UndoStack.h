@@ -40,6 +40,15 @@ struct ProjectWideState {
   void ApplyTo(TProject& p) const;
 };
 
+// What the last recorded, undone or redone step touched, so that views can
+// refresh no more than they must.
+struct ChangeSummary {
+  std::vector<uint16_t> blocks;  // blocks that changed
+  bool blockSet = false;         // a block was added or removed
+  bool blockLabels = false;      // a name, type, group list or order changed
+  bool projectWide = false;      // settings, groups, schemas, archives, messages
+};
+
 class UndoStack : public BlockChangeRecorder {
  public:
   explicit UndoStack(size_t capacity = 500) : capacity_(capacity < 1 ? 1 : capacity) {}
@@ -64,6 +73,10 @@ class UndoStack : public BlockChangeRecorder {
   bool CanUndo() const { return pos_ > 0; }
   bool CanRedo() const { return pos_ < steps_.size(); }
   const std::string& UndoName() const;
+  // Names the last done step anew (its subject is known only afterwards).
+  void RenameLast(std::string name) {
+    if (CanUndo()) steps_[pos_ - 1].name = std::move(name);
+  }
   const std::string& RedoName() const;
   // Puts the project back to the state before the last step / after the next one.
   bool Undo(TProject& p);
@@ -76,6 +89,7 @@ class UndoStack : public BlockChangeRecorder {
   // Forgets every step (open, new, save under another name).
   void Clear();
 
+  const ChangeSummary& LastChange() const { return last_; }
   size_t Count() const { return steps_.size(); }
   size_t Capacity() const { return capacity_; }
   // Bytes the steps hold (blocks and copied project-wide parts), roughly.
@@ -95,6 +109,7 @@ class UndoStack : public BlockChangeRecorder {
     std::optional<ProjectWideState> before, after;
   };
   void Apply(TProject& p, const Step& s, bool forward);
+  void Summarize(const Step& s);
 
   size_t capacity_;
   std::vector<Step> steps_;
@@ -107,6 +122,7 @@ class UndoStack : public BlockChangeRecorder {
   Step open_;
   ProjectWideState openState_;
   std::vector<bool> touched_;
+  ChangeSummary last_;
 };
 
 // Runs a user action as one step: commits when the action returns, rolls
