@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "TextMetrics.h"
 
@@ -147,39 +148,88 @@ bool OnSegment(TslPoint q, TslPoint a, TslPoint b) {
   return static_cast<int64_t>(b.x - a.x) * (q.y - a.y) == static_cast<int64_t>(b.y - a.y) * (q.x - a.x);
 }
 
-bool OnLine(TslPoint q, const TslLine& l) {
-  for (size_t k = 0; k + 1 < l.Points.size(); ++k)
-    if (OnSegment(q, l.Points[k], l.Points[k + 1])) return true;
-  return false;
-}
+}  // namespace
+
+namespace {
+
+int64_t Pack(int32_t a, int32_t b) { return (static_cast<int64_t>(a) << 32) | static_cast<uint32_t>(b); }
+
+// The segments of a group of lines, bucketed by the row of a horizontal one
+// and the column of a vertical one, so a point is tried only against the
+// segments on its row and column.
+class SegmentIndex {
+ public:
+  SegmentIndex(const TslSchema& s, const std::vector<size_t>& lines) {
+    for (size_t line : lines) {
+      const auto& pts = s.Lines[line].Points;
+      for (size_t k = 0; k + 1 < pts.size(); ++k) {
+        const TslPoint a = pts[k], b = pts[k + 1];
+        if (a.y == b.y) {
+          rows_[a.y].push_back({std::min(a.x, b.x), std::max(a.x, b.x), line});
+        } else if (a.x == b.x) {
+          cols_[a.x].push_back({std::min(a.y, b.y), std::max(a.y, b.y), line});
+        } else {
+          slanted_.push_back({a, b, line});
+        }
+      }
+    }
+  }
+  // On a segment of a line other than the given one.
+  bool OnOther(TslPoint q, size_t self) const {
+    if (Hit(rows_, q.y, q.x, self) || Hit(cols_, q.x, q.y, self)) return true;
+    for (const auto& sl : slanted_)
+      if (sl.line != self && OnSegment(q, sl.a, sl.b)) return true;
+    return false;
+  }
+
+ private:
+  struct Span {
+    int32_t from, to;
+    size_t line;
+  };
+  struct Slanted {
+    TslPoint a, b;
+    size_t line;
+  };
+  using Buckets = std::unordered_map<int32_t, std::vector<Span>>;
+  static bool Hit(const Buckets& buckets, int32_t at, int32_t v, size_t self) {
+    auto it = buckets.find(at);
+    if (it == buckets.end()) return false;
+    for (const auto& sp : it->second)
+      if (sp.line != self && v >= sp.from && v <= sp.to) return true;
+    return false;
+  }
+  Buckets rows_, cols_;
+  std::vector<Slanted> slanted_;
+};
 
 }  // namespace
 
 void ComputeJunctions(TslSchema& s) {
   s.Junctions.clear();
   // Lines grouped by the output pin and by the input pin they share.
-  std::map<std::pair<int32_t, int32_t>, std::vector<size_t>> byOut, byIn;
+  std::unordered_map<int64_t, std::vector<size_t>> byOut, byIn;
+  std::vector<int64_t> order;  // groups in the order they were first met, for a stable result
   for (size_t i = 0; i < s.Lines.size(); ++i) {
     const TslLine& l = s.Lines[i];
     if (l.OutBrick < 0 || l.InBrick < 0) continue;  // not found by Build
-    byOut[{l.OutBrick, l.OutPin}].push_back(i);
-    byIn[{l.InBrick, l.InPin}].push_back(i);
+    auto& out = byOut[Pack(l.OutBrick, l.OutPin)];
+    if (out.size() == 1) order.push_back(Pack(l.OutBrick, l.OutPin));
+    out.push_back(i);
+    auto& in = byIn[Pack(l.InBrick, l.InPin)];
+    if (in.size() == 1) order.push_back(~Pack(l.InBrick, l.InPin));
+    in.push_back(i);
   }
-  std::set<std::pair<int32_t, int32_t>> found;
-  auto scan = [&](const std::vector<size_t>& group) {
-    if (group.size() < 2) return;
+  std::unordered_set<int64_t> found;
+  for (int64_t key : order) {
+    const auto& group = key >= 0 ? byOut[key] : byIn[~key];
+    SegmentIndex index(s, group);
     for (size_t a : group) {
       const auto& pts = s.Lines[a].Points;
       for (size_t k = 1; k + 1 < pts.size(); ++k)
-        for (size_t b : group)
-          if (b != a && OnLine(pts[k], s.Lines[b]) && found.insert({pts[k].x, pts[k].y}).second) {
-            s.Junctions.push_back(pts[k]);
-            break;
-          }
+        if (index.OnOther(pts[k], a) && found.insert(Pack(pts[k].x, pts[k].y)).second) s.Junctions.push_back(pts[k]);
     }
-  };
-  for (const auto& [key, group] : byOut) scan(group);
-  for (const auto& [key, group] : byIn) scan(group);
+  }
 }
 
 // --- Selection -------------------------------------------------------------

@@ -103,34 +103,46 @@ namespace {
 constexpr int32_t kCellX = 80, kCellY = 128, kGridStart = 32, kCanvasMargin = 60;
 }
 
-BrickPlacer::BrickPlacer(const TslSchema& s) : s_(s), before_(s.Bricks.size()) {}
-
-bool BrickPlacer::Taken(int32_t x, int32_t y) const {
-  for (size_t i = 0; i < s_.Bricks.size(); ++i) {
-    const TslBrick& b = s_.Bricks[i];
-    if (b.Left >= x && b.Left < x + kCellX && b.Top >= y && b.Top < y + kCellY) return true;
-    if (i < before_ && BrickRect(b).Contains(x, y)) return true;
+// The cells are (32 + 80 col, 32 + 128 row): a column while the cell ends
+// 60 pixels before the canvas's right edge (the first always), a row while
+// it starts no later than 60 pixels before the bottom edge.
+BrickPlacer::BrickPlacer(const TslSchema& s) {
+  cols_ = 1 + std::max(0, (s.Width - kCanvasMargin - kGridStart - kCellX) / kCellX);
+  rows_ = 1 + std::max(0, (s.Height - kCanvasMargin - kGridStart) / kCellY);
+  taken_.assign(static_cast<size_t>(cols_) * static_cast<size_t>(rows_), 0);
+  auto floorDiv = [](int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+  for (const auto& b : s.Bricks) {
+    Take(b.Left, b.Top);
+    // The cell corners the brick covers.
+    int32_t c0 = std::max(0, floorDiv(b.Left - kGridStart + kCellX - 1, kCellX));
+    int32_t c1 = std::min(cols_ - 1, floorDiv(b.Left + b.Width - 1 - kGridStart, kCellX));
+    int32_t r0 = std::max(0, floorDiv(b.Top - kGridStart + kCellY - 1, kCellY));
+    int32_t r1 = std::min(rows_ - 1, floorDiv(b.Top + b.Height - 1 - kGridStart, kCellY));
+    for (int32_t r = r0; r <= r1; ++r)
+      for (int32_t c = c0; c <= c1; ++c) taken_[static_cast<size_t>(r * cols_ + c)] = 1;
   }
-  return false;
 }
 
-void BrickPlacer::Advance() {
-  x_ += kCellX;
-  if (x_ + kCellX > s_.Width - kCanvasMargin) {
-    x_ = kGridStart;
-    y_ += kCellY;
-    if (y_ > s_.Height - kCanvasMargin) y_ = kGridStart;
-  }
+void BrickPlacer::Take(int32_t left, int32_t top) {
+  if (left < kGridStart || top < kGridStart) return;
+  int32_t c = (left - kGridStart) / kCellX, r = (top - kGridStart) / kCellY;
+  if (c < cols_ && r < rows_) taken_[static_cast<size_t>(r * cols_ + c)] = 1;
 }
 
 TslPoint BrickPlacer::Next() {
   // Every cell is tried once at most; on a full canvas the brick goes to the
   // cell it has come to.
-  const int32_t cols = std::max(1, (s_.Width - kCanvasMargin - kGridStart) / kCellX);
-  const int32_t rows = std::max(1, (s_.Height - kCanvasMargin - kGridStart) / kCellY + 1);
-  for (int32_t tries = 0; tries < cols * rows && Taken(x_, y_); ++tries) Advance();
-  TslPoint at{x_, y_};
-  Advance();
+  const size_t cells = taken_.size();
+  auto advance = [&] {
+    if (++col_ >= cols_) {
+      col_ = 0;
+      if (++row_ >= rows_) row_ = 0;
+    }
+  };
+  for (size_t tries = 0; tries < cells && taken_[static_cast<size_t>(row_ * cols_ + col_)]; ++tries) advance();
+  TslPoint at{kGridStart + col_ * kCellX, kGridStart + row_ * kCellY};
+  taken_[static_cast<size_t>(row_ * cols_ + col_)] = 1;
+  advance();
   return at;
 }
 

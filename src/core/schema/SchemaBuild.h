@@ -77,14 +77,14 @@ std::vector<std::string> SchemaListing(const TslSchema& s);
 class BrickPlacer {
  public:
   explicit BrickPlacer(const TslSchema& s);
+  // The position for the next new brick; its cell is taken from then on.
   TslPoint Next();
 
  private:
-  bool Taken(int32_t x, int32_t y) const;
-  void Advance();
-  const TslSchema& s_;
-  size_t before_;  // bricks already on the schema
-  int32_t x_ = 32, y_ = 32;
+  void Take(int32_t left, int32_t top);
+  int32_t cols_ = 1, rows_ = 1;
+  std::vector<char> taken_;  // [row * cols + col]
+  int32_t col_ = 0, row_ = 0;
 };
 
 }  // namespace mv
