@@ -11,6 +11,7 @@
 #include "model/Project.h"
 #include "project/Factory.h"
 #include "project/ProjectFile.h"
+#include "schema/Geometry.h"
 #include "schema/SchemaBuild.h"
 #include "schema/SchemaEdit.h"
 #include "text/Str.h"
@@ -134,6 +135,30 @@ TEST(SchemaProject, CommandLine) {
   for (const char* bad : {" x show", " 1 frob", " 1 rename", " 1 show extra"})
     EXPECT_EQ(Cli("schema " + f + bad).code, 2) << bad;
   EXPECT_EQ(Cli("schema " + (dir / "none.ziv") + " 1 show").code, 2);
+}
+
+// The demo project shows a schema for every group but the folder, laid out
+// so that no line runs through a brick.
+TEST(SchemaProject, DemoSchemasKeepLinesOffBricks) {
+  TProject p;
+  ASSERT_TRUE(OpenProject(p, std::string(MV_HOME_DIR) + "/Projects/demo.ziv").ok);
+  std::vector<int32_t> groups;
+  for (auto& s : p.Schemas.Items) {
+    groups.push_back(s.GroupId);
+    EXPECT_FALSE(Build(p, s)) << s.Alias;  // the file is up to date
+    EXPECT_FALSE(s.Bricks.empty()) << s.Alias;
+    for (const auto& l : s.Lines)
+      for (size_t k = 0; k + 1 < l.Points.size(); ++k) {
+        TslPoint a = l.Points[k], b = l.Points[k + 1];
+        for (const auto& br : s.Bricks) {
+          // Inside the brick's outline; a line may end on its edge.
+          bool crosses = std::max(a.x, b.x) > br.Left && std::min(a.x, b.x) < br.Left + br.Width &&
+                         std::max(a.y, b.y) > br.Top && std::min(a.y, b.y) < br.Top + br.Height;
+          EXPECT_FALSE(crosses) << s.Alias << " line " << &l - s.Lines.data() << " segment " << k;
+        }
+      }
+  }
+  EXPECT_EQ(groups, (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 }  // namespace
