@@ -209,6 +209,8 @@ void MakeMarks(const TProject& p, TslSchema& s, size_t bi, const TOutputDevice& 
   const TBaseDevice* d = p.Dev(b.Addr);
   if (!d) return;
   for (size_t i = 0; i < b.InputPins.size(); ++i) {
+    // Pins come from the last Rebuild; a block that lost components since has no such pin.
+    if (static_cast<size_t>(b.InputPins[i].CompIndex) >= d->Comps.size()) continue;
     const TDevComp& c = d->Comps[static_cast<size_t>(b.InputPins[i].CompIndex)];
     if (EmptyInput(c) || LineSource(p, s, idx, c).pin >= 0) continue;
     TslInputMark m;
