@@ -1,20 +1,19 @@
-// The schema file: its entries, then the text written back after a change.
+// The schema file: parsing, dropping what a project lacks, writing it again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "model/SchemaFile.h"
+#include "model/Project.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  mv::SchemaFile s;
-  if (!s.Load(std::string(reinterpret_cast<const char*>(data), size))) return 0;
-  std::vector<int32_t> ids;
-  for (const auto& e : s.Entries()) ids.push_back(e.groupId);
-  if (!ids.empty()) {
-    s.SetMark(ids[0], "x");
-    s.Remove(ids.back());
-  }
-  s.Text();
+  mv::TProject p;
+  mv::TslSchemaStorage s;
+  if (!s.Parse(std::string_view(reinterpret_cast<const char*>(data), size))) return 0;
+  // Every group the file names exists, so the schemas are written back.
+  for (const auto& sc : s.Items)
+    if (!p.Groups.Find(sc.GroupId)) p.Groups.items.push_back({sc.GroupId, 0, "g", "", ""});
+  s.Text(p);
+  s.DropDangling(p);
+  s.Text(p);
   return 0;
 }

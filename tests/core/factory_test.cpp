@@ -61,7 +61,9 @@ TEST(Factory, RemoveKeepsInvertersAndAddMarksFromTheSchema) {
   EXPECT_EQ(dst->Comps[0].Invertor, 1);
   EXPECT_EQ(p.DeviceCount(), 2u);
 
-  ASSERT_TRUE(p.Schemas.Load("<root><SCHEMAS><s groupid=\"4\"><alias>Схема 0</alias></s></SCHEMAS></root>"));
+  TslSchema& schema = p.Schemas.Add();
+  schema.GroupId = 4;
+  schema.Alias = "Схема 0";
   auto r = CreateBlockAsDialog(p, "ZDVH", "Задвижка", "", 4);
   ASSERT_TRUE(r.created);
   TBaseDevice* z = p.Edit(r.addr);

@@ -23,7 +23,7 @@ namespace {
 
 // Everything a save writes, in one text.
 std::string Saved(TProject& p) {
-  return WriteZivText(p) + "\n--flt\n" + p.Groups.Write() + "\n--sch\n" + p.Schemas.Text() + "\n--atg\n" +
+  return WriteZivText(p) + "\n--flt\n" + p.Groups.Write() + "\n--sch\n" + p.Schemas.Text(p) + "\n--atg\n" +
          WriteTagArchives(p) + "\n--ams\n" + WriteMessages(p);
 }
 

@@ -219,13 +219,11 @@ bool PrepareLoadFiles(const ProgramFolder& home, TProject& p, I7188Platform pl, 
 
   const std::string fileName = p.FileName;
   const bool modified = p.Modified;
-  const bool schemasDirty = p.Schemas.Dirty();
   auto restore = [&] {
     // The copy in DiskPLC is no save of the user's project: it keeps its
-    // name, its modified mark and the unsaved state of its schemas.
+    // name and its modified mark.
     p.FileName = fileName;
     p.Modified = modified;
-    p.Schemas.SetDirty(schemasDirty);
   };
 
   FileResult saved = SaveProject(p, ziv);

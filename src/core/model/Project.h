@@ -8,7 +8,7 @@
 #include "TagArchives.h"
 #include "BaseDevice.h"
 #include "Groups.h"
-#include "SchemaFile.h"
+#include "SchemaStorage.h"
 
 namespace mv {
 
@@ -82,7 +82,7 @@ class BlockView {
 };
 
 // The open project: the block table indexed by address, the settings, the
-// groups, the schema file, the archives and the messages.
+// groups, the schemas, the archives and the messages.
 //
 // Blocks are read through Dev() and Blocks(); every change of a block goes
 // through Edit(), Place() or Take(), which tell the recorder (undo) first;
@@ -98,7 +98,7 @@ class TProject {
 
   ProjectSettings Settings;
   GroupList Groups;
-  SchemaFile Schemas;
+  TslSchemaStorage Schemas;
   TagArchiveList Archives;
   MessageList Messages;
   bool Modified = false;

@@ -469,7 +469,7 @@ FileResult OpenProject(TProject& p, const std::string& path) {
   }
   std::string sch = ChangeExt(path, ".sch");
   if (ReadWholeFile(sch, companion)) {
-    if (!p.Schemas.Load(std::move(companion))) res.Fail("Ошибка чтения файла:\r\n" + sch);
+    if (!p.Schemas.Load(companion, p)) res.Fail("Ошибка чтения файла:\r\n" + sch);
   }
   // A folder group with a schema filters by the schema's mark instead.
   for (auto& g : p.Groups.items) {
@@ -497,13 +497,10 @@ FileResult SaveProject(TProject& p, const std::string& path) {
   write(ChangeExt(path, ".atg"), WriteTagArchives(p), kWriteError);
   write(ChangeExt(path, ".ams"), WriteMessages(p), kWriteError);
   write(ChangeExt(path, ".flt"), p.Groups.Write(), kWriteError);
-  if (p.Schemas.Present()) {
-    std::string sch = ChangeExt(path, ".sch");
-    // An unchanged schema file is left as it is when the project keeps its name.
-    if (p.Schemas.Dirty() || sch != ChangeExt(p.FileName, ".sch")) write(sch, p.Schemas.Text(), kWriteError);
-  }
+  // Schemas of groups that are gone, bricks of removed blocks and lines
+  // without an end are not written.
+  if (p.Schemas.Present() || p.Schemas.Count()) write(ChangeExt(path, ".sch"), p.Schemas.Text(p), kWriteError);
   if (res.ok) {
-    p.Schemas.MarkSaved();
     p.FileName = path;
     p.Modified = false;
   } else {

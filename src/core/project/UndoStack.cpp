@@ -233,7 +233,12 @@ size_t BlockBytes(const TBaseDevice* d) {
 }
 
 size_t StateBytes(const ProjectWideState& s) {
-  size_t n = sizeof(ProjectWideState) + s.Schemas.Text().size();
+  size_t n = sizeof(ProjectWideState);
+  for (const auto& sc : s.Schemas.Items) {
+    n += sizeof(sc) + sc.Bricks.size() * sizeof(TslBrick) + sc.Comments.size() * sizeof(TslComment) +
+         sc.Junctions.size() * sizeof(TslPoint);
+    for (const auto& l : sc.Lines) n += sizeof(l) + l.Points.size() * sizeof(TslPoint);
+  }
   for (const auto& g : s.Groups.items) n += sizeof(g) + g.Name.size() + g.Masks.size() + g.Marks.size();
   n += s.Archives.items.size() * sizeof(TTagArchive) + s.Messages.items.size() * sizeof(TMessage);
   return n;

@@ -30,7 +30,7 @@ bool SameBlock(const TBaseDevice& a, const TBaseDevice& b);
 struct ProjectWideState {
   ProjectSettings Settings;
   GroupList Groups;
-  SchemaFile Schemas;
+  TslSchemaStorage Schemas;
   TagArchiveList Archives;
   MessageList Messages;
   uint16_t ExtMainCount = 0;

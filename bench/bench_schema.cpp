@@ -1,0 +1,71 @@
+// Build of a schema of 2,000 bricks and 3,000 lines: from scratch (every
+// brick placed, every line made and routed) and again on the built schema,
+// which is what the window does each time the schema is shown or a block
+// changes.
+#include <benchmark/benchmark.h>
+
+#include "ModelUtil.h"
+#include "model/Project.h"
+#include "schema/SchemaBuild.h"
+#include "schema/SchemaEdit.h"
+#include "text/Str.h"
+
+namespace {
+
+constexpr int kBricks = 2000;
+constexpr int kSecondInputs = 1001;  // with one first input each from block 1 on: 3,000 references
+
+// AND blocks B0..B1999 in one group: input 00 of block i reads block i - 1,
+// input 01 of the last 1,001 blocks reads a block further back.
+void MakeProject(mv::TProject& p) {
+  p.Groups.items = {{1, 0, "All", "B*", ""}};
+  for (int i = 0; i < kBricks; ++i) mv::test::Add(p, "AND", "B" + mv::DecStr(i));
+  for (int i = 1; i < kBricks; ++i) {
+    mv::TBaseDevice* d = p.Edit(static_cast<unsigned>(i));
+    d->Comps[1].RefAddr = static_cast<uint16_t>(i - 1);
+    d->Comps[1].RefNum = 0;
+    if (i >= kBricks - kSecondInputs) {
+      d->Comps[2].RefAddr = static_cast<uint16_t>((static_cast<uint32_t>(i) * 2654435761u >> 8) % static_cast<uint32_t>(i - 1));
+      d->Comps[2].RefNum = 0;
+    }
+  }
+}
+
+mv::TslSchema& NewSchema(mv::TProject& p) {
+  p.Schemas.Clear();
+  mv::TslSchema& s = *mv::CreateSchema(p, 1);
+  mv::SetCanvasSize(s, 6144, 6144);
+  return s;
+}
+
+void Count(benchmark::State& state, const mv::TslSchema& s) {
+  state.counters["bricks"] = static_cast<double>(s.Bricks.size());
+  state.counters["lines"] = static_cast<double>(s.Lines.size());
+}
+
+void BM_BuildNew(benchmark::State& state) {
+  mv::TProject p;
+  MakeProject(p);
+  for (auto _ : state) {
+    state.PauseTiming();
+    mv::TslSchema& s = NewSchema(p);
+    state.ResumeTiming();
+    mv::Build(p, s);
+  }
+  Count(state, p.Schemas.Items[0]);
+}
+BENCHMARK(BM_BuildNew)->Unit(benchmark::kMillisecond);
+
+void BM_BuildAgain(benchmark::State& state) {
+  mv::TProject p;
+  MakeProject(p);
+  mv::TslSchema& s = NewSchema(p);
+  mv::Build(p, s);
+  for (auto _ : state) mv::Build(p, s);
+  Count(state, s);
+}
+BENCHMARK(BM_BuildAgain)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
