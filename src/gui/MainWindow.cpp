@@ -1430,7 +1430,7 @@ void MainWindow::EditInitValue() {
   if (!d || c < 0) return;
   TDevComp& comp = d->Comps[static_cast<size_t>(c)];
   // Only parameters have an initial value; MCHA and MCHB keep their counts to themselves.
-  if (!comp.Initiated || d->InitValueDialog(c) == "none") return;
+  if (d->InitValueDialog(c) == InitValueDialogKind::None) return;
   if (valueForm_->Edit(comp)) {
     project_.Modified = true;
     FillLists(true);
