@@ -162,6 +162,28 @@ TEST(ListItems, PositionalDeleteKeepsNamesInPlace) {
   }
 }
 
+TEST(ListItems, SortOrdersReferencesAndKeepsNamesInPlace) {
+  TProject p;
+  TBaseDevice* b = Add(p, "TRIG", "beta");
+  TBaseDevice* a = Add(p, "TRIG", "Alpha");
+  TBaseDevice* alm = Add(p, "ALM");
+  Item(p, alm, "AddInput");
+  // Reset, then inputs to beta, to nothing, to Alpha.
+  alm->Comps[1].RefAddr = b->Addr;
+  alm->Comps[2].RefAddr = b->Addr;
+  alm->Comps[4].RefAddr = a->Addr;
+  alm->Comps[4].Invertor = 1;
+  EXPECT_TRUE(Item(p, alm, "SortInputs").changed);
+  // Sources by name without regard to case; an input without a source sorts by " " + its index.
+  EXPECT_EQ(Names(*alm, 1), "Reset,Input 01,Input 02,Input 03");
+  EXPECT_EQ(alm->Comps[1].RefAddr, b->Addr);  // the fixed input stays
+  EXPECT_EQ(alm->Comps[2].RefAddr, kRefEmpty);
+  EXPECT_EQ(alm->Comps[3].RefAddr, a->Addr);
+  EXPECT_EQ(alm->Comps[3].Invertor, 1);
+  EXPECT_EQ(alm->Comps[4].RefAddr, b->Addr);
+  EXPECT_FALSE(Item(p, alm, "SortInputs").changed);
+}
+
 TEST(ListItems, DeletedConditionsAndGroupsRenumberAndReferencesFollow) {
   // SCN, MASKA and ZDVT store no gaps in their bodies: the later pairs or
   // groups take the numbers of their new places, and the references follow.
