@@ -20,6 +20,9 @@ std::string WithComment(std::string name, std::string_view comment) {
 }
 }  // namespace
 
+const ImportedVarTexts kImportedVarTexts = {"Установка внешней переменной", "Адрес удаленного модуля",
+                                             "Адрес переменной", "Комментарий", "Ok"};
+
 ImptVarFields OpenImptVar(std::string_view name) { return {Chars(name, 1, 4), Chars(name, 6, 7), Chars(name, 9)}; }
 
 std::string ImptVarName(const ImptVarFields& f) {
@@ -64,7 +67,7 @@ ListQuery TImportedVarsDevice::QueryListItem(std::string_view command, int comp)
   if (command != "Rename" || !IsAddedVariable(comp)) return {};
   ListQuery q;
   q.applies = true;
-  q.caption = "Установка внешней переменной";
+  q.caption = kImportedVarTexts.caption;
   q.text = Comps[static_cast<size_t>(comp)].Name;
   return q;
 }

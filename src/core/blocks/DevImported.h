@@ -7,6 +7,16 @@
 
 namespace mv {
 
+// The texts of the variable dialogs of IMPT and MNET (Windows-1251).
+struct ImportedVarTexts {
+  const char* caption;        // Установка внешней переменной
+  const char* remoteModule;   // Адрес удаленного модуля (MNET)
+  const char* variable;       // Адрес переменной (address and number)
+  const char* comment;        // Комментарий
+  const char* ok;             // Ok
+};
+extern const ImportedVarTexts kImportedVarTexts;
+
 // The fields of the IMPT variable dialog: "0020.03 pump" has the address
 // 0020, the number 03 and the comment pump.
 struct ImptVarFields {

@@ -85,6 +85,8 @@ ListContent TDevTaga::ShowOutputs(bool hexMode) const {
   return lc;
 }
 
+const ExternalTagTexts kExternalTagTexts = {"Внешний тег", "Путь (имя модуля)", "Имя тега"};
+
 ExternalTagFields OpenExternalTag(std::string_view name) {
   auto colon = name.find(':');
   if (colon == std::string_view::npos) return {std::string(), std::string(name)};
@@ -97,7 +99,7 @@ ListQuery TDevTaga::QueryListItem(std::string_view command, int comp) const {
   if (command != "ExternalTag" || !IsComp(*this, comp)) return {};
   ListQuery q;
   q.applies = true;
-  q.caption = "Внешний тег";
+  q.caption = kExternalTagTexts.caption;
   q.text = Comps[PathComp()].Name;
   return q;
 }

@@ -71,6 +71,14 @@ struct ExternalTagFields {
   std::string path, tag;
 };
 ExternalTagFields OpenExternalTag(std::string_view name);
+// The dialog's texts (Windows-1251): caption "Внешний тег", the labels of
+// the path ("Путь (имя модуля)") and of the tag name ("Имя тега").
+struct ExternalTagTexts {
+  const char* caption;
+  const char* path;
+  const char* tag;
+};
+extern const ExternalTagTexts kExternalTagTexts;
 // OK is possible only when neither field is blank.
 bool ExternalTagComplete(const ExternalTagFields& f);
 

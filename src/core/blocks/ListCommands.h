@@ -35,8 +35,11 @@ int CompToRow(const TBaseDevice& d, ListSide side, int comp);
 ListQuery QueryListItem(const TProject& p, unsigned addr, std::string_view command, int row);
 
 // Runs the item on the block at addr for the selected row of its list (-1:
-// no selection) with the answers (a query's text; the fields of a dialog).
-// An item the type does not have is refused.
+// no selection) with the answers: a query's text; the name the IMPT or MNET
+// variable dialog built; the path and the tag name of the external tag
+// dialog. An item the type does not have is refused. The items that open an
+// editor (ListAsk::StepEditor, RefaEditor) do nothing here: the editor
+// (SeqEditor, RefaTable) applies its OK itself.
 EditResult RunListCommand(TProject& p, unsigned addr, std::string_view command, int row,
                           const std::vector<std::string>& args = {});
 

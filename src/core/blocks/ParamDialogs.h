@@ -13,6 +13,27 @@ namespace mv {
 
 class TProject;
 
+// The texts the dialogs show (Windows-1251, as the core keeps text).
+struct ParamDialogTexts {
+  const char* operCaption;        // Выбор типа операции
+  const char* operGroup;          // Операция
+  const char* plrksCaption;       // Установка значения Maska
+  const char* plrksGroup;         // Каналы
+  const char* plrksNote;          // the note under the boxes
+  const char* rksvBlokCaption;    // Блокировка
+  const char* rksvBlokBox;        // Устройство блокировано
+  const char* rksvBlokGroup;      // Output (radio buttons "0" and "1")
+  const char* rksvFlagsCaption;   // Флаги
+  const char* rksvFlagsTrigger;   // bit 0
+  const char* rksvFlagsCurrent;   // bit 1
+  const char* rksvFlagsScaling;   // v = v * x / y
+  const char* rksvFlagsX;         // " X ="
+  const char* rksvFlagsY;         // " Y ="
+  const char* ok;                 // Ок
+  const char* cancel;             // Отмена
+};
+extern const ParamDialogTexts kParamDialogTexts;
+
 // OPER: fifteen operations, the code is the index.
 extern const std::array<const char*, 15> kOperCaptions;
 // The radio button checked on opening: the code, -1 for a value outside 0-14.
@@ -24,7 +45,6 @@ struct PlrksBox {
   const char* caption;
 };
 extern const std::array<PlrksBox, 8> kPlrksBoxes;
-extern const char* const kPlrksNote;
 // The boxes (in their places on the form) checked for a value.
 std::array<bool, 8> PlrksDialogBoxes(int32_t value);
 // The value of the checked boxes, 0-255.

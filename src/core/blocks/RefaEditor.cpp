@@ -18,6 +18,23 @@ const std::array<const char*, 4> kRefaProviders = {
     "channelProviderInOut - является провайдером адресов, внешние ВХОДЫ и ВЫХОДЫ",
 };
 
+const RefaEditorTexts kRefaEditorTexts = {
+    {"Название входа/выхода", "Вход", "Выход", "RW", "Num"},
+    "Имя модуля для сопряжения",
+    "При наличии выхода \"DipNetAddress\" к блоку можно обращаться по адресу",
+    "Получить теги",
+    "Добавить",
+    "Удалить",
+    "Удалить ВСЕ",
+    "Вверх",
+    "Вниз",
+    "Упорядочить",
+    "Очистить Num",
+    "Ок",
+    "Отмена",
+    "Удалить все входы и выходы?",
+};
+
 namespace {
 
 std::string FirstWord(std::string_view s) { return std::string(s.substr(0, s.find(' '))); }

@@ -28,6 +28,16 @@ struct RefaRow {
 // the output that stands for the role.
 extern const std::array<const char*, 4> kRefaProviders;
 
+// The editor's texts (Windows-1251).
+struct RefaEditorTexts {
+  std::array<const char*, 5> columns;  // Название входа/выхода, Вход, Выход, RW, Num
+  const char* moduleLabel;             // Имя модуля для сопряжения
+  const char* note;                    // the DipNetAddress note under the table
+  const char* getTags, *add, *remove, *removeAll, *up, *down, *order, *clearNums, *ok, *cancel;
+  const char* removeAllQuestion;       // Удалить все входы и выходы?
+};
+extern const RefaEditorTexts kRefaEditorTexts;
+
 struct RefaTable {
   std::string caption;     // "REFA Конфигуратор: " + TagName + "/" + Name
   std::string moduleName;  // "Имя модуля для сопряжения"

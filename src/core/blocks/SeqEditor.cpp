@@ -11,6 +11,16 @@
 
 namespace mv {
 
+const SeqEditorTexts kSeqEditorTexts = {"№",      "Выход",   "Подключенные устройства", "Свойства выхода",
+                                         "новое", "Удалить", "удалить",                  "Export"};
+
+const std::vector<ListMenuItem> kSeqdStepMenu = {
+    {"Добавить строку", "Ctrl+Ins", "AddStep"},   {"Удалить строку", "Ctrl+Del", "DeleteStep"},
+    {"Свойства", "Enter", "StepProperties"},      {"Строку вверх", "Shift+Q", "StepUp"},
+    {"Строку вниз", "Shift+A", "StepDown"},       {"Добавить логблок", "Ins", "ConnectInput"},
+    {"Удалить логблок", "Del", "DisconnectInput"},
+};
+
 std::optional<uint16_t> ParseStepTime(std::string_view text) {
   std::string t = Trim(text);
   if (t.empty() || t.size() > 5) return std::nullopt;

@@ -103,6 +103,22 @@ class SeqEditor {
   std::vector<SeqEditorStep> steps_;
 };
 
+// The texts of the step editors (Windows-1251); the time columns are
+// SeqEditor::TimeHeaders.
+struct SeqEditorTexts {
+  const char* stepColumn;     // №
+  const char* outputsColumn;  // Выход
+  const char* inputsList;     // Подключенные устройства
+  const char* stepDialog;     // Свойства выхода
+  const char* add;            // новое (both lists)
+  const char* remove;         // Удалить (a step)
+  const char* removeInput;    // удалить (a connected input)
+  const char* exportButton;   // Export
+};
+extern const SeqEditorTexts kSeqEditorTexts;
+// SEQD offers the same commands in a popup menu of the step list as well.
+extern const std::vector<ListMenuItem> kSeqdStepMenu;
+
 // A time field: a decimal number from 0 to 65535.
 std::optional<uint16_t> ParseStepTime(std::string_view text);
 
