@@ -98,7 +98,7 @@ const TAddedInputsDevice::Layout& MczsnLayout() {
 const TAddedInputsDevice::Layout& MctlLayout() {
   static const auto l = MakeLayout("MCTL", {}, "#", {L{"ctrl=", 'v', "Control"}},
                                    {{"Добавить группу входов", "Ins", "AddInput"}, {"Удалить группу входов", "Del", "DeleteInput"}},
-                                   {256, 0, "не более 256 компонентов"}, 3);
+                                   {256, 0, "не более 85 групп входов"}, 3);
   return l;
 }
 

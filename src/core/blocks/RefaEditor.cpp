@@ -185,6 +185,9 @@ EditResult ApplyRefaTable(TProject& p, unsigned addr, const RefaTable& table) {
     for (const auto& nm : names) list += (list.empty() ? "" : ", ") + nm;
     problems += "Выходы " + list + ": одинаковый номер " + DecStr(n) + kCrLf;
   }
+  size_t inputRows = static_cast<size_t>(std::count_if(t.rows.begin(), t.rows.end(), [](const RefaRow& r) { return r.input; }));
+  // The body counts the inputs in 16 bits.
+  if (inputRows > 0xFFFF) problems += "Входов больше 65535" + std::string(kCrLf);
   if (!problems.empty()) return EditResult::Refused("Таблица не применена:" + std::string(kCrLf) + problems);
 
   // The old outputs by name (compared without regard to case; the first of a
