@@ -321,7 +321,7 @@ void ComponentLists::EditInitValue() {
   const TBaseDevice* d = Shown();
   if (!d || c < 0) return;
   // Only parameters have an initial value; MCHA and MCHB keep their counts to themselves.
-  if (!d->Comps[static_cast<size_t>(c)].Initiated || d->InitValueDialog(c) == "none") return;
+  if (d->InitValueDialog(c) == InitValueDialogKind::None) return;
   EditBlock(QStringLiteral("начальное значение ") + Q(d->Name + "." + d->Comps[static_cast<size_t>(c)].Name),
             [&](TBaseDevice& b) { valueForm_->Edit(b.Comps[static_cast<size_t>(c)]); });
 }

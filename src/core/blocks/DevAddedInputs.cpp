@@ -1,6 +1,8 @@
 #include "DevAddedInputs.h"
 
+#include "../model/Project.h"
 #include "../text/Str.h"
+#include "EditRules.h"
 
 namespace mv {
 namespace {
@@ -24,10 +26,19 @@ TDevComp Output(std::string name, unsigned num, uint8_t access, bool param) {
 
 using L = LineDef;
 
+struct Limit {
+  size_t addBelow = 0;
+  size_t maxGroups = 0;
+  const char* text = "";
+};
+
 TAddedInputsDevice::Layout MakeLayout(const char* type, std::initializer_list<LineDef> before, const char* countLabel,
                                       std::initializer_list<LineDef> after, std::vector<ListMenuItem> menu,
-                                      size_t groupSize = 1) {
+                                      Limit limit, size_t groupSize = 1) {
   TAddedInputsDevice::Layout l;
+  l.addBelow = limit.addBelow;
+  l.maxGroups = limit.maxGroups;
+  l.limitText = limit.text;
   l.before = MakeLines(type, before);
   l.countLabel = countLabel;
   l.after = MakeLines(type, after);
@@ -43,7 +54,7 @@ const TAddedInputsDevice::Layout& MachLayout() {
     auto x = MakeLayout("MACH", {L{"inp=", 'r', "MasterIn"}, L{"trr=", 'r', "TrigReset"}}, "res#",
                         {L{"tstr=", 'v', "TimeStart"}, L{"tstp=", 'v', "TimeStop"}, L{"talm=", 'v', "TimeAlarm"},
                          L{"blok=", 'v', "Blok"}, L{"chnl=", 'v', "Channel"}},
-                        kAddDelete);
+                        kAddDelete, {266, 0, "не более 254 добавленных входов"});
     x.counted = {static_cast<size_t>(DeclIndex(*FindDecl("MACH"), "Reset"))};
     return x;
   }();
@@ -55,14 +66,15 @@ const TAddedInputsDevice::Layout& ZdvcLayout() {
       "ZDVC", {L{"trr=", 'r', "TrigReset"}, L{"dop=", 'r', "DoOpen"}, L{"dcl=", 'r', "DoClose"}}, "en#",
       {L{"co=", 'v', "ChnlOut"}, L{"cio=", 'v', "ChnlInA"}, L{"cic=", 'v', "ChnlInB"}, L{"dly=", 'v', "Delay"},
        L{"ctl=", 'v', "Control"}, L{"blk=", 'v', "Blok"}},
-      kAddDelete);
+      kAddDelete, {267, 0, "не более 254 добавленных входов"});
   return l;
 }
 
 const TAddedInputsDevice::Layout& TradLayout(const char* type) {
   auto make = [](const char* t) {
     return MakeLayout(t, {L{"min=", 'r', "MasterIn"}, L{"trs=", 'r', "TrigSet"}}, "en#", {},
-                      {{"Добавить вход Enable (AND)", "Ins", "AddInput"}, {"Удалить вход Enable (AND)", "Del", "DeleteInput"}});
+                      {{"Добавить вход Enable (AND)", "Ins", "AddInput"}, {"Удалить вход Enable (AND)", "Del", "DeleteInput"}},
+                      {258, 0, "не более 258 компонентов"});
   };
   static const auto trad = make("TRAD");
   static const auto dtrg = make("DTRG");
@@ -78,14 +90,15 @@ const TAddedInputsDevice::Layout& MczsnLayout() {
       {L{"icl=", 'v', "Iclose"}, L{"iop=", 'v', "Iopen"}, L{"dly=", 'v', "DlyZ1Op"}, L{"dly=", 'v', "DlyZ2Op"},
        L{"dly=", 'v', "DlyZ2Cl"}, L{"dly=", 'v', "DlyStart"}, L{"dly=", 'v', "DlyUpld"}, L{"prm=", 'v', "Param1"},
        L{"prm=", 'v', "Param2"}},
-      {{"Добавить вход InpStop", "Ins", "AddInput"}, {"Удалить вход InpStop", "Del", "DeleteInput"}});
+      {{"Добавить вход InpStop", "Ins", "AddInput"}, {"Удалить вход InpStop", "Del", "DeleteInput"}},
+      {279, 0, "не более 254 добавленных входов"});
   return l;
 }
 
 const TAddedInputsDevice::Layout& MctlLayout() {
   static const auto l = MakeLayout("MCTL", {}, "#", {L{"ctrl=", 'v', "Control"}},
                                    {{"Добавить группу входов", "Ins", "AddInput"}, {"Удалить группу входов", "Del", "DeleteInput"}},
-                                   3);
+                                   {256, 0, "не более 85 групп входов"}, 3);
   return l;
 }
 
@@ -93,13 +106,13 @@ const TAddedInputsDevice::Layout& ZdvtLayout() {
   static const auto l = MakeLayout("ZDVT",
                                    {L{"en=", 'r', "Enable"}, L{"ctrl=", 'v', "Control"}, L{"blok=", 'v', "Blok"},
                                     L{"flags=", 'v', "Flags"}, L{"delay=", 'v', "Delay"}, L{"param=", 'v', "Param"}},
-                                   "en#", {}, kAddDelete, 3);
+                                   "en#", {}, kAddDelete, {0, 64, "не более 64 групп"}, 3);
   return l;
 }
 
 const TAddedInputsDevice::Layout& ScnLayout() {
   static const auto l = [] {
-    auto x = MakeLayout("SCN", {L{"oper=", 'v', "Oper"}}, "en#", {}, kAddDelete, 2);
+    auto x = MakeLayout("SCN", {L{"oper=", 'v', "Oper"}}, "en#", {}, kAddDelete, {0, 128, "не более 128 условий"}, 2);
     x.namedValues = true;
     return x;
   }();
@@ -107,7 +120,7 @@ const TAddedInputsDevice::Layout& ScnLayout() {
 }
 
 const TAddedInputsDevice::Layout& MaskaLayout() {
-  static const auto l = MakeLayout("MASKA", {L{"value=", 'v', "Value"}}, "en#", {}, kAddDelete, 2);
+  static const auto l = MakeLayout("MASKA", {L{"value=", 'v', "Value"}}, "en#", {}, kAddDelete, {0, 64, "не более 64 пар"}, 2);
   return l;
 }
 
@@ -174,6 +187,56 @@ void TAddedInputsDevice::WriteBody(std::string& out) const {
   WriteLines(out, layout_.after);
 }
 
+bool TAddedInputsDevice::AtLimit() const {
+  if (layout_.addBelow && Comps.size() >= layout_.addBelow) return true;
+  return layout_.maxGroups && GroupCount() >= layout_.maxGroups;
+}
+
+int TAddedInputsDevice::GroupOf(int comp) const {
+  if (comp < static_cast<int>(FixedCount()) || static_cast<size_t>(comp) >= Comps.size()) return -1;
+  return static_cast<int>((static_cast<size_t>(comp) - FixedCount()) / layout_.groupSize);
+}
+
+void TAddedInputsDevice::RemoveGroup(size_t k) {
+  const size_t n = layout_.groupSize;
+  const size_t first = FixedCount() + k * n;
+  if (k >= GroupCount()) return;
+  OutputRemap remap;
+  for (size_t j = 0; j < n; ++j)
+    if (Comps[first + j].IsVar) remap.Clear(Comps[first + j].Num);
+  Comps.erase(Comps.begin() + static_cast<long>(first), Comps.begin() + static_cast<long>(first + n));
+  for (size_t g = k; g < GroupCount(); ++g) {
+    std::vector<TDevComp> fresh = MakeGroup(g);
+    std::vector<TDevComp> old = MakeGroup(g + 1);
+    for (size_t j = 0; j < n; ++j) {
+      TDevComp& c = Comps[FixedCount() + g * n + j];
+      if (c.IsVar && c.Num != fresh[j].Num) remap.Move(c.Num, fresh[j].Num);
+      c.Num = fresh[j].Num;
+      // A value name the user gave (SCN keeps it in the body) stays; the
+      // names the type gives follow the place.
+      bool ownName = layout_.namedValues && c.IsVar && c.Name != old[j].Name;
+      if (!ownName) c.Name = fresh[j].Name;
+    }
+  }
+  if (Project) remap.Apply(*Project, Addr);
+}
+
+EditResult TAddedInputsDevice::ListCommand(std::string_view command, int comp, const std::vector<std::string>&) {
+  if (command == "AddInput") {
+    if (AtLimit()) return EditResult::Refused(LimitMessage(*this, layout_.limitText));
+    AppendGroup();
+    return EditResult::Changed(static_cast<int>(Comps.size() - layout_.groupSize));
+  }
+  if (command == "DeleteInput") {
+    // The fixed inputs cannot be deleted; a row gives its whole group.
+    int g = IsInputComp(*this, comp) ? GroupOf(comp) : -1;
+    if (g < 0) return {};
+    RemoveGroup(static_cast<size_t>(g));
+    return EditResult::Changed();
+  }
+  return {};
+}
+
 ListContent TAddedInputsDevice::ShowInputs() const {
   ListContent lc = TBaseDevice::ShowInputs();
   lc.extra.push_back({"-", "", ""});
@@ -216,6 +279,47 @@ TDevScn::TDevScn() : TAddedInputsDevice("SCN", ScnLayout()) {}
 std::vector<TDevComp> TDevScn::MakeGroup(size_t k) const {
   unsigned kk = static_cast<unsigned>(k);
   return {Input("Input_" + Hex2(kk)), Output("Value_" + Hex2(kk), kk + 2, 0, true)};
+}
+
+ListContent TDevScn::ShowOutputs(bool hexMode) const {
+  ListContent lc = TBaseDevice::ShowOutputs(hexMode);
+  AddMenu(lc, {{"Переименовать", "Alt+V", "Rename", ListAsk::Text},
+               {"Имя по шаблону на Input`e", "Alt+T", "NameFromInput", ListAsk::None}});
+  return lc;
+}
+
+ListQuery TDevScn::QueryListItem(std::string_view command, int comp) const {
+  // Both items serve the value outputs of the conditions (the third row on).
+  if (command == "Rename" && IsOutputComp(*this, comp) && GroupOf(comp) >= 0)
+    return RenameQuery(Comps[static_cast<size_t>(comp)].Name);
+  if (command == "NameFromInput" && IsOutputComp(*this, comp) && GroupOf(comp) >= 0) {
+    ListQuery q;
+    q.applies = true;
+    return q;
+  }
+  return {};
+}
+
+EditResult TDevScn::ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) {
+  if (command == "Rename" || command == "NameFromInput") {
+    if (!IsOutputComp(*this, comp) || GroupOf(comp) < 0) return {};
+    std::string name;
+    if (command == "Rename") {
+      name = CutName(Answer(args));
+      if (auto why = NameRefusal(name)) return EditResult::Refused(*why);
+    } else {
+      // The tag name of the block that the input of the same condition refers to.
+      const TDevComp& in = Comps[FixedCount() + 2 * static_cast<size_t>(GroupOf(comp))];
+      const TBaseDevice* src = Project && in.RefersToBlock() ? Project->Dev(in.RefAddr) : nullptr;
+      if (!src || IsBlank(src->TagName)) return {};
+      name = CutName(src->TagName);
+    }
+    TDevComp& c = Comps[static_cast<size_t>(comp)];
+    if (c.Name == name) return {};
+    c.Name = name;
+    return EditResult::Changed(comp);
+  }
+  return TAddedInputsDevice::ListCommand(command, comp, args);
 }
 
 TDevMaskA::TDevMaskA() : TAddedInputsDevice("MASKA", MaskaLayout()) {}

@@ -17,6 +17,12 @@ class TAddedInputsDevice : public TDeclaredDevice {
     bool namedValues = false;      // value lines carry " //" + name
     std::vector<BodyLine> after;   // fixed lines after the added ones
     std::vector<ListMenuItem> menu;
+    // Limits of "Добавить вход": a group is added only while the block has
+    // fewer components than addBelow (0: no such limit) and fewer groups
+    // than maxGroups (0: no such limit); limitText names the limit.
+    size_t addBelow = 0;
+    size_t maxGroups = 0;
+    const char* limitText = "";
   };
 
   TAddedInputsDevice(const char* type, const Layout& layout) : TDeclaredDevice(type), layout_(layout) {}
@@ -27,6 +33,15 @@ class TAddedInputsDevice : public TDeclaredDevice {
   virtual std::vector<TDevComp> MakeGroup(size_t k) const = 0;
   // Appends one group of the type (no check of the type's limit here).
   void AppendGroup();
+  bool AtLimit() const;
+  // The added group an input list component belongs to; -1 for a fixed one.
+  int GroupOf(int comp) const;
+  // Removes an added group. The later groups move down whole and take the
+  // names and output numbers of their new places (the bodies store no
+  // gaps), and the references of other blocks follow their outputs; those
+  // to the removed outputs are cleared.
+  void RemoveGroup(size_t k);
+  EditResult ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) override;
 
  protected:
   void ReadBody(TokenReader& r) override;
@@ -47,9 +62,19 @@ MV_ADDED_INPUTS_TYPE(TDevMach)
 MV_ADDED_INPUTS_TYPE(TDevZdvc)
 MV_ADDED_INPUTS_TYPE(TDevMczsn)
 MV_ADDED_INPUTS_TYPE(TDevMctl)
-MV_ADDED_INPUTS_TYPE(TDevScn)
 MV_ADDED_INPUTS_TYPE(TDevMaskA)
 #undef MV_ADDED_INPUTS_TYPE
+
+// SCN: conditions of an input and a value; the value outputs are renamed
+// from the outputs list, by hand or after the tag name of the input's source.
+class TDevScn : public TAddedInputsDevice {
+ public:
+  TDevScn();
+  std::vector<TDevComp> MakeGroup(size_t k) const override;
+  ListContent ShowOutputs(bool hexMode) const override;
+  ListQuery QueryListItem(std::string_view command, int comp) const override;
+  EditResult ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) override;
+};
 
 class TDevTrad : public TAddedInputsDevice {
  public:

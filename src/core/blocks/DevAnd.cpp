@@ -6,12 +6,9 @@
 #include "../model/Project.h"
 #include "../text/Mask.h"
 #include "../text/Str.h"
+#include "EditRules.h"
 
 namespace mv {
-
-namespace {
-constexpr size_t kMaxCompCount = 257;  // adding stops beyond this many components
-}
 
 size_t TDevAnd::FixedInputs() const { return (DevType == "ALM" || DevType == "SWCH") ? 1 : 0; }
 
@@ -53,7 +50,7 @@ ListContent TDevAnd::ShowOutputs(bool hexMode) const {
 }
 
 bool TDevAnd::AddInputFromList() {
-  if (Comps.size() > kMaxCompCount) return false;
+  if (Comps.size() >= kMaxComps) return false;
   AppendInput(kRefEmpty, 0, false);
   return true;
 }
@@ -109,6 +106,7 @@ size_t TDevAnd::AddInputsByMask(std::string_view arg) {
           break;
         }
       if (present) continue;
+      if (Comps.size() >= kMaxComps) return added;
       AppendInput(dev->Addr, out.Num, inverted);
       ++added;
     }
@@ -177,6 +175,7 @@ void SplitCommand(std::string_view line, std::string& word, std::string& arg) {
   }
 }
 
+// Commands of the block's list: "ADDINP mask" and "DELINP mask".
 bool TDevAnd::ProcessCmdList() {
   bool changed = false;
   size_t touched = 0;
@@ -188,16 +187,28 @@ bool TDevAnd::ProcessCmdList() {
     else if (word == "DELINP")
       touched += DeleteInputsByMask(arg);
   }
-  if (Comps.size() > kMaxCompCount) {
-    Comps.resize(kMaxCompCount);
-    changed = true;
-  }
   if (touched) {
     SortInputs();
     changed = true;
   }
-
   return changed;
+}
+
+EditResult TDevAnd::ListCommand(std::string_view command, int comp, const std::vector<std::string>&) {
+  if (command == "AddInput") {
+    if (!AddInputFromList()) return EditResult::Refused(LimitMessage(*this, "не более 258 компонентов"));
+    return EditResult::Changed(static_cast<int>(Comps.size() - 1));
+  }
+  if (command == "DeleteInput") {
+    if (!DeleteInputFromList(comp)) return {};
+    return EditResult::Changed();
+  }
+  if (command == "SortInputs") {
+    std::vector<TDevComp> before = Comps;
+    SortInputsFromList();
+    return before == Comps ? EditResult{} : EditResult::Changed();
+  }
+  return {};
 }
 
 }  // namespace mv

@@ -12,6 +12,11 @@ class TDevAnd : public TDeclaredDevice {
   ListContent ShowInputs() const override;
   ListContent ShowOutputs(bool hexMode) const override;
   bool ProcessCmdList() override;
+  EditResult ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) override;
+
+  // At most this many components: adding stops there, and nothing ever cuts
+  // the inputs a block already has.
+  static constexpr size_t kMaxComps = 258;
 
   // "Добавить вход": true when an input was added (nothing at the limit).
   virtual bool AddInputFromList();

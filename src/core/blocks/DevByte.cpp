@@ -2,20 +2,9 @@
 
 #include "../model/Project.h"
 #include "../text/Str.h"
+#include "EditRules.h"
 
 namespace mv {
-
-void RedirectRefs(TProject& p, uint16_t addr, int from, int to) {
-  p.ChangeComps([&](const TBaseDevice&, const TDevComp& c) { return c.IsInp && c.RefAddr == addr && c.RefNum == from; },
-                [&](TBaseDevice&, TDevComp& c) {
-                  if (to < 0) {
-                    c.RefAddr = kRefEmpty;
-                    c.RefNum = 0;
-                  } else {
-                    c.RefNum = static_cast<uint8_t>(to);
-                  }
-                });
-}
 
 TDevComp TDevByte::MakeVariable(size_t index) {
   TDevComp c;
@@ -51,7 +40,7 @@ ListContent TDevByte::ShowOutputs(bool hexMode) const {
   ListContent lc = TBaseDevice::ShowOutputs(hexMode);
   AddMenu(lc, {{"Добавить переменную", "Ins", "AddVariable"},
                {"Удалить переменную", "Del", "DeleteVariable"},
-               {"Название", "Alt+V", "Rename"},
+               {"Название", "Alt+V", "Rename", ListAsk::Text},
                {"Переместить вверх", "Shift+Q", "MoveUp"},
                {"Переместить вниз", "Shift+A", "MoveDown"}});
   return lc;
@@ -65,14 +54,13 @@ bool TDevByte::AddVariable() {
 
 bool TDevByte::DeleteVariable(int comp) {
   if (comp < 0 || static_cast<size_t>(comp) >= Comps.size()) return false;
+  OutputRemap remap;
+  remap.Clear(static_cast<unsigned>(comp));
+  for (size_t n = static_cast<size_t>(comp) + 1; n < Comps.size(); ++n)
+    remap.Move(static_cast<unsigned>(n), static_cast<unsigned>(n - 1));
   Comps.erase(Comps.begin() + comp);
   for (size_t i = 0; i < Comps.size(); ++i) Comps[i].Num = static_cast<uint8_t>(i);
-  if (Project) {
-    RedirectRefs(*Project, Addr, comp, -1);
-    for (size_t n = static_cast<size_t>(comp) + 1; n <= Comps.size(); ++n)
-      RedirectRefs(*Project, Addr, static_cast<int>(n), static_cast<int>(n - 1));
-    // (ascending order: each number moves into the one just freed)
-  }
+  if (Project) remap.Apply(*Project, Addr);
   return true;
 }
 
@@ -85,13 +73,40 @@ bool TDevByte::MoveVariable(int comp, int dir) {
   Comps[other].Num = static_cast<uint8_t>(other);
   if (Project) {
     // References follow their variable: the two sets of references swap numbers.
-    Project->ChangeComps(
-        [&](const TBaseDevice&, const TDevComp& c) {
-          return c.IsInp && c.RefAddr == Addr && (c.RefNum == comp || c.RefNum == other);
-        },
-        [&](TBaseDevice&, TDevComp& c) { c.RefNum = static_cast<uint8_t>(c.RefNum == comp ? other : comp); });
+    OutputRemap remap;
+    remap.Move(static_cast<unsigned>(comp), static_cast<unsigned>(other));
+    remap.Move(static_cast<unsigned>(other), static_cast<unsigned>(comp));
+    remap.Apply(*Project, Addr);
   }
   return true;
+}
+
+ListQuery TDevByte::QueryListItem(std::string_view command, int comp) const {
+  if (command == "Rename" && IsComp(*this, comp)) return RenameQuery(Comps[static_cast<size_t>(comp)].Name);
+  return {};
+}
+
+EditResult TDevByte::ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) {
+  if (command == "AddVariable") {
+    if (!AddVariable()) return EditResult::Refused(LimitMessage(*this, "не более 256 переменных"));
+    return EditResult::Changed(static_cast<int>(Comps.size() - 1));
+  }
+  if (command == "DeleteVariable") return DeleteVariable(comp) ? EditResult::Changed() : EditResult{};
+  if (command == "MoveUp" || command == "MoveDown") {
+    int dir = command == "MoveUp" ? -1 : 1;
+    // Nothing at the first or last row; the selection moves with the variable.
+    return MoveVariable(comp, dir) ? EditResult::Changed(comp + dir) : EditResult{};
+  }
+  if (command == "Rename") {
+    if (!IsComp(*this, comp)) return {};
+    std::string name = CutName(Answer(args));
+    if (auto why = NameRefusal(name)) return EditResult::Refused(*why);
+    TDevComp& c = Comps[static_cast<size_t>(comp)];
+    if (c.Name == name) return {};
+    c.Name = std::move(name);
+    return EditResult::Changed(comp);
+  }
+  return {};
 }
 
 }  // namespace mv

@@ -18,6 +18,8 @@ class TDevByte : public TDeclaredDevice {
   bool DeleteVariable(int comp);
   // Exchanges a variable with its neighbour (-1 up, +1 down); references follow.
   bool MoveVariable(int comp, int dir);
+  ListQuery QueryListItem(std::string_view command, int comp) const override;
+  EditResult ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) override;
   void CreateNew() override { InitComponentsOfType(); }
 
  protected:
@@ -34,9 +36,5 @@ class TDevWord : public TDevByte {
  public:
   TDevWord() : TDevByte("WORD") {}
 };
-
-// Redirects every input of the project that refers to (addr, from) to (addr, to);
-// to < 0 empties it.
-void RedirectRefs(TProject& p, uint16_t addr, int from, int to);
 
 }  // namespace mv

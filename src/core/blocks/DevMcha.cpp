@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "../text/Str.h"
+#include "EditRules.h"
 
 namespace mv {
 
@@ -67,13 +68,104 @@ ListContent TDevMcha::ShowInputs() const {
   AddMenu(lc, {{"Добавить TrigRes", "Shift+Ins", "AddTrigRes"},
                {"Добавить Suspend", "Ctrl+Ins", "AddSuspend"},
                {"Добавить Input", "Ins", "AddInput"},
-               {"Изменить текущую группу для Input", "Ctrl+A", "ChangeGroup"},
+               {"Изменить текущую группу для Input", "Ctrl+A", "ChangeGroup", ListAsk::Text},
                {"Добавить Input в следующей группе", "Ctrl+Shift+Ins", "AddInputNextGroup"},
                {"Удалить вход", "Del", "DeleteInput"}});
   return lc;
 }
 
-std::string TDevMcha::InitValueDialog(int comp) const { return comp >= 0 && comp < 4 ? "none" : ""; }
+InitValueDialogKind TDevMcha::InitValueDialog(int comp) const {
+  // The four counting components mirror the runs; they are not edited by hand.
+  if (comp >= 0 && comp < 4) return InitValueDialogKind::None;
+  return TDeclaredDevice::InitValueDialog(comp);
+}
+
+int TDevMcha::AddToRun(Run run) {
+  if (Comps.size() >= kMaxComps) return -1;
+  size_t at = 0;
+  switch (run) {
+    case Run::TrigRes:
+      at = FixedCount() + TrigResCount;
+      Comps.insert(Comps.begin() + static_cast<long>(at), Input("TrigRes"));
+      ++TrigResCount;
+      break;
+    case Run::Suspend:
+      at = FixedCount() + TrigResCount + SuspendCount;
+      Comps.insert(Comps.begin() + static_cast<long>(at), Input("Suspend"));
+      ++SuspendCount;
+      break;
+    case Run::Input: {
+      Comps.push_back(Input(std::string("Input") + static_cast<char>(GroupLetter)));
+      ++InputCount;
+      // The Input run is kept in name order, whole records moved.
+      auto first = Comps.end() - InputCount;
+      std::stable_sort(first, Comps.end(), [](const TDevComp& a, const TDevComp& b) { return a.Name < b.Name; });
+      // The new input is the last one of its group.
+      std::string name = std::string("Input") + static_cast<char>(GroupLetter);
+      at = Comps.size() - 1;
+      while (at > FixedCount() && Comps[at].Name != name) --at;
+      break;
+    }
+  }
+  SyncCountComps();
+  return static_cast<int>(at);
+}
+
+bool TDevMcha::SetGroupLetter(std::string_view answer) {
+  std::string a = UpperAscii(Trim(answer));
+  if (a.empty() || a[0] < 'A' || a[0] > 'Z') return false;
+  if (GroupLetter == static_cast<uint8_t>(a[0])) return false;
+  GroupLetter = static_cast<uint8_t>(a[0]);
+  SyncCountComps();
+  return true;
+}
+
+int TDevMcha::AddInputInNextGroup() {
+  if (GroupLetter >= 'Z' || Comps.size() >= kMaxComps) return -1;
+  ++GroupLetter;
+  return AddToRun(Run::Input);
+}
+
+bool TDevMcha::DeleteRunInput(int comp) {
+  if (comp < static_cast<int>(FixedCount()) || static_cast<size_t>(comp) >= Comps.size()) return false;
+  size_t k = static_cast<size_t>(comp) - FixedCount();
+  if (k < TrigResCount)
+    --TrigResCount;
+  else if (k < static_cast<size_t>(TrigResCount) + SuspendCount)
+    --SuspendCount;
+  else if (InputCount > 0)
+    --InputCount;
+  Comps.erase(Comps.begin() + comp);
+  SyncCountComps();
+  return true;
+}
+
+ListQuery TDevMcha::QueryListItem(std::string_view command, int) const {
+  if (command != "ChangeGroup") return {};
+  ListQuery q;
+  q.applies = true;
+  q.caption = "Символ для группы входов Input";
+  q.prompt = "Введите символ от A до Z";
+  q.text = std::string(1, static_cast<char>(GroupLetter));
+  return q;
+}
+
+EditResult TDevMcha::ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) {
+  auto added = [&](int at) {
+    return at < 0 ? EditResult::Refused(LimitMessage(*this, "не более 258 компонентов")) : EditResult::Changed(at);
+  };
+  if (command == "AddTrigRes") return added(AddToRun(Run::TrigRes));
+  if (command == "AddSuspend") return added(AddToRun(Run::Suspend));
+  if (command == "AddInput") return added(AddToRun(Run::Input));
+  if (command == "AddInputNextGroup") {
+    // After Z there is no next group: nothing happens.
+    if (GroupLetter >= 'Z') return {};
+    return added(AddInputInNextGroup());
+  }
+  if (command == "ChangeGroup") return SetGroupLetter(Answer(args)) ? EditResult::Changed() : EditResult{};
+  if (command == "DeleteInput") return DeleteRunInput(comp) ? EditResult::Changed() : EditResult{};
+  return {};
+}
 
 void TDevMcha::CopyTypeState(const TBaseDevice& src) {
   if (auto* m = dynamic_cast<const TDevMcha*>(&src)) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "../text/Str.h"
+#include "EditRules.h"
 
 namespace mv {
 
@@ -96,8 +97,28 @@ void TDevMdta::WriteBody(std::string& out) const {
 
 ListContent TDevMdta::ShowOutputs(bool hexMode) const {
   ListContent lc = TBaseDevice::ShowOutputs(hexMode);
-  AddMenu(lc, {{"Transform", "Alt+V", "Transform"}});
+  AddMenu(lc, {{"Transform", "Alt+V", "Transform", ListAsk::Text}});
   return lc;
+}
+
+ListQuery TDevMdta::QueryListItem(std::string_view command, int) const {
+  if (command != "Transform") return {};
+  ListQuery q;
+  q.applies = true;
+  q.caption = "Введите параметры преобразования";
+  q.prompt = "Transform";
+  q.text = Comps[kTransform].Name;
+  return q;
+}
+
+EditResult TDevMdta::ListCommand(std::string_view command, int, const std::vector<std::string>& args) {
+  if (command != "Transform") return {};
+  std::string line;
+  EncodeTransform(Answer(args), line);
+  std::string text = CutName(DecodeTransform(line));
+  if (Comps[kTransform].Name == text) return {};
+  Comps[kTransform].Name = std::move(text);
+  return EditResult::Changed(static_cast<int>(kTransform));
 }
 
 std::string TDevMdta::XmlCompName(size_t comp) const {

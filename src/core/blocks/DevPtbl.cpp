@@ -2,6 +2,7 @@
 
 #include "../model/Project.h"
 #include "../text/Str.h"
+#include "EditRules.h"
 
 namespace mv {
 namespace {
@@ -119,9 +120,9 @@ void TDevpTbl::WriteBody(std::string& out) const {
 ListContent TDevpTbl::ShowInputs() const {
   ListContent lc = TBaseDevice::ShowInputs();
   lc.tagItem = false;
-  AddMenu(lc, {{"Добавить вход", "Ins", "AddInput"},
-               {"Удалить вход", "Del", "DeleteInput"},
-               {"Установить текст входа", "Alt+V", "SetText"}});
+  AddMenu(lc, {{"Добавить вход", "Ins", "AddTextInput"},
+               {"Удалить вход", "Del", "DeleteTextInput"},
+               {"Установить текст входа", "Alt+V", "SetTextOfInput", ListAsk::Text}});
   return lc;
 }
 
@@ -135,19 +136,40 @@ bool TDevpTbl::AddTextInput() {
 }
 
 bool TDevpTbl::DeleteTextInput(int comp) {
-  if (comp < static_cast<int>(kFixed) || static_cast<size_t>(comp) >= Comps.size()) return false;
-  // Records move up with their references; each position keeps its text.
-  std::vector<std::string> names;
-  for (const auto& c : Comps) names.push_back(c.Name);
+  if (!IsTextInput(comp)) return false;
+  // The text belongs to its reference: the whole record goes, and the later
+  // ones move up with their texts.
   Comps.erase(Comps.begin() + comp);
-  for (size_t j = static_cast<size_t>(comp); j < Comps.size(); ++j) Comps[j].Name = names[j];
   return true;
 }
 
 bool TDevpTbl::SetTextOfInput(int comp, std::string_view text) {
-  if (comp < static_cast<int>(kFixed) || static_cast<size_t>(comp) >= Comps.size()) return false;
-  Comps[static_cast<size_t>(comp)].Name = "Text: " + DecodeDisplayText(EncodeDisplayText(text));
+  if (!IsTextInput(comp)) return false;
+  std::string name = "Text: " + DecodeDisplayText(EncodeDisplayText(text));
+  if (Comps[static_cast<size_t>(comp)].Name == name) return false;
+  Comps[static_cast<size_t>(comp)].Name = std::move(name);
   return true;
+}
+
+ListQuery TDevpTbl::QueryListItem(std::string_view command, int comp) const {
+  if (command != "SetTextOfInput" || !IsTextInput(comp)) return {};
+  ListQuery q;
+  q.applies = true;
+  q.caption = "Установка текста строки индикатора";
+  q.prompt = "Текст";
+  const std::string& n = Comps[static_cast<size_t>(comp)].Name;
+  q.text = n.size() > 6 ? n.substr(6) : std::string();
+  return q;
+}
+
+EditResult TDevpTbl::ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) {
+  if (command == "AddTextInput") {
+    if (!AddTextInput()) return EditResult::Refused(LimitMessage(*this, "не более 255 текстовых входов"));
+    return EditResult::Changed(static_cast<int>(Comps.size() - 1));
+  }
+  if (command == "DeleteTextInput") return DeleteTextInput(comp) ? EditResult::Changed() : EditResult{};
+  if (command == "SetTextOfInput") return SetTextOfInput(comp, Answer(args)) ? EditResult::Changed(comp) : EditResult{};
+  return {};
 }
 
 }  // namespace mv

@@ -15,9 +15,15 @@ class TDevpTbl : public TDeclaredDevice {
   static constexpr size_t kFixed = 7;
 
   ListContent ShowInputs() const override;
+  // Appends an unconnected input showing four blanks, up to 255 text inputs.
   virtual bool AddTextInput();
+  // Removes a text input with its reference; the later ones move up whole.
   virtual bool DeleteTextInput(int comp);
+  // The text as the indicator shows it: "Text: " + the codes decoded again.
   virtual bool SetTextOfInput(int comp, std::string_view text);
+  ListQuery QueryListItem(std::string_view command, int comp) const override;
+  EditResult ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) override;
+  bool IsTextInput(int comp) const { return comp >= static_cast<int>(kFixed) && static_cast<size_t>(comp) < Comps.size(); }
 
  protected:
   void ReadBody(TokenReader& r) override;

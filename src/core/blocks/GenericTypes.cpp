@@ -1,12 +1,13 @@
 #include "GenericTypes.h"
 
 #include "../text/Str.h"
+#include "EditRules.h"
 
 namespace mv {
 
 ListContent TDevSeqA::ShowOutputs(bool hexMode) const {
   ListContent lc = TBaseDevice::ShowOutputs(hexMode);
-  AddMenu(lc, {{"Редактор", "Alt+V", "StepEditor"}});
+  AddMenu(lc, {{"Редактор", "Alt+V", "StepEditor", ListAsk::StepEditor}});
   return lc;
 }
 
@@ -28,8 +29,29 @@ void TDevMdbr::WriteBody(std::string& out) const {
 
 ListContent TDevMdbr::ShowOutputs(bool hexMode) const {
   ListContent lc = TBaseDevice::ShowOutputs(hexMode);
-  AddMenu(lc, {{"Название", "Alt+V", "Rename"}});
+  AddMenu(lc, {{"Название", "Alt+V", "Rename", ListAsk::Text}});
   return lc;
+}
+
+namespace {
+bool IsRegister(const TBaseDevice& d, int comp) {
+  return IsOutputComp(d, comp) && d.Comps[static_cast<size_t>(comp)].IsVar && d.Comps[static_cast<size_t>(comp)].Num < 32;
+}
+}  // namespace
+
+ListQuery TDevMdbr::QueryListItem(std::string_view command, int comp) const {
+  if (command != "Rename" || !IsRegister(*this, comp)) return {};
+  return RenameQuery(Comps[static_cast<size_t>(comp)].Name);
+}
+
+EditResult TDevMdbr::ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) {
+  if (command != "Rename" || !IsRegister(*this, comp)) return {};
+  std::string name = CutName(Answer(args));
+  if (auto why = NameRefusal(name)) return EditResult::Refused(*why);
+  TDevComp& c = Comps[static_cast<size_t>(comp)];
+  if (c.Name == name) return {};
+  c.Name = std::move(name);
+  return EditResult::Changed(comp);
 }
 
 void TDevTaga::ReadBody(TokenReader& r) {
@@ -59,8 +81,39 @@ void TDevTaga::WriteBody(std::string& out) const {
 
 ListContent TDevTaga::ShowOutputs(bool hexMode) const {
   ListContent lc = TBaseDevice::ShowOutputs(hexMode);
-  AddMenu(lc, {{"Внешний тег", "Alt+V", "ExternalTag"}});
+  AddMenu(lc, {{"Внешний тег", "Alt+V", "ExternalTag", ListAsk::ExternalTag}});
   return lc;
+}
+
+const ExternalTagTexts kExternalTagTexts = {"Внешний тег", "Путь (имя модуля)", "Имя тега"};
+
+ExternalTagFields OpenExternalTag(std::string_view name) {
+  auto colon = name.find(':');
+  if (colon == std::string_view::npos) return {std::string(), std::string(name)};
+  return {std::string(name.substr(0, colon)), std::string(name.substr(colon + 1))};
+}
+
+bool ExternalTagComplete(const ExternalTagFields& f) { return !IsBlank(f.path) && !IsBlank(f.tag); }
+
+ListQuery TDevTaga::QueryListItem(std::string_view command, int comp) const {
+  if (command != "ExternalTag" || !IsComp(*this, comp)) return {};
+  ListQuery q;
+  q.applies = true;
+  q.caption = kExternalTagTexts.caption;
+  q.text = Comps[PathComp()].Name;
+  return q;
+}
+
+EditResult TDevTaga::ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) {
+  if (command != "ExternalTag" || !IsComp(*this, comp)) return {};
+  ExternalTagFields f{args.size() > 0 ? args[0] : std::string(), args.size() > 1 ? args[1] : std::string()};
+  if (!ExternalTagComplete(f)) return EditResult::Refused("Не заданы путь (имя модуля) или имя тега");
+  std::string name = CutName(f.path + ":" + f.tag);
+  if (auto why = NameRefusal(name)) return EditResult::Refused(*why);
+  TDevComp& c = Comps[PathComp()];
+  if (c.Name == name) return {};
+  c.Name = std::move(name);
+  return EditResult::Changed(static_cast<int>(PathComp()));
 }
 
 }  // namespace mv

@@ -1,6 +1,7 @@
 #include "LabelledTypes.h"
 
 #include "../text/Str.h"
+#include "EditRules.h"
 
 namespace mv {
 namespace {
@@ -137,19 +138,25 @@ ListContent TNoInputsDevice::ShowInputs() const {
   return lc;
 }
 
-std::string TDevOper::InitValueDialog(int comp) const {
-  return comp >= 0 && Comps[comp].IsVar && Comps[comp].Num == 1 ? "TDevOperIniValForm" : "";
+namespace {
+// The output with that number, for the dialogs chosen by output number.
+bool IsOutputNum(const TBaseDevice& d, int comp, unsigned num) {
+  return IsOutputComp(d, comp) && d.Comps[static_cast<size_t>(comp)].IsVar && d.Comps[static_cast<size_t>(comp)].Num == num;
+}
+}  // namespace
+
+InitValueDialogKind TDevOper::InitValueDialog(int comp) const {
+  return IsOutputNum(*this, comp, 1) ? InitValueDialogKind::Oper : TLabelledDevice::InitValueDialog(comp);
 }
 
-std::string TDevPlrks::InitValueDialog(int comp) const {
-  return comp >= 0 && Comps[comp].IsVar && Comps[comp].Num == 75 ? "TDevPlrksIniValForm" : "";
+InitValueDialogKind TDevPlrks::InitValueDialog(int comp) const {
+  return IsOutputNum(*this, comp, 75) ? InitValueDialogKind::PlrksMaska : TNoInputsDevice::InitValueDialog(comp);
 }
 
-std::string TDevRksv::InitValueDialog(int comp) const {
-  if (comp < 0 || !Comps[comp].IsVar) return {};
-  if (Comps[comp].Num == 6) return "TDevRksvIniValForm";
-  if (Comps[comp].Num == 7) return "TDevRksvFlagsForm";
-  return {};
+InitValueDialogKind TDevRksv::InitValueDialog(int comp) const {
+  if (IsOutputNum(*this, comp, 6)) return InitValueDialogKind::RksvBlok;
+  if (IsOutputNum(*this, comp, 7)) return InitValueDialogKind::RksvFlags;
+  return TLabelledDevice::InitValueDialog(comp);
 }
 
 void TDevZdvh::SetDefaultTags() {
@@ -161,8 +168,23 @@ void TDevZdvh::SetDefaultTags() {
 
 ListContent TDevTLCD::ShowOutputs(bool hexMode) const {
   ListContent lc = TBaseDevice::ShowOutputs(hexMode);
-  AddMenu(lc, {{"Название", "Alt+V", "Rename"}});
+  AddMenu(lc, {{"Название", "Alt+V", "Rename", ListAsk::Text}});
   return lc;
+}
+
+ListQuery TDevTLCD::QueryListItem(std::string_view command, int) const {
+  if (command != "Rename") return {};
+  return RenameQuery(std::string());
+}
+
+EditResult TDevTLCD::ListCommand(std::string_view command, int, const std::vector<std::string>& args) {
+  if (command != "Rename") return {};
+  std::string text = CutName(Answer(args));
+  if (text.find('"') != std::string::npos) return EditResult::Refused("Текст индикатора не может содержать символ \"");
+  if (auto why = NameRefusal(text)) return EditResult::Refused(*why);
+  if (Comps[kText].Name == text) return {};
+  Comps[kText].Name = std::move(text);
+  return EditResult::Changed(static_cast<int>(kText));
 }
 
 }  // namespace mv

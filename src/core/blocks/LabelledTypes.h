@@ -48,13 +48,14 @@ class TDevDly : public TDevOdv {
 class TDevOper : public TLabelledDevice {
  public:
   TDevOper();
-  std::string InitValueDialog(int comp) const override;
+  InitValueDialogKind InitValueDialog(int comp) const override;
 };
 
+// The blocking and the flags of RKSV have dialogs of their own.
 class TDevRksv : public TLabelledDevice {
  public:
   TDevRksv();
-  std::string InitValueDialog(int comp) const override;
+  InitValueDialogKind InitValueDialog(int comp) const override;
 };
 
 // Types without inputs: their inputs list hides the menu's first two items.
@@ -72,10 +73,11 @@ class TDevPldat : public TNoInputsDevice {
  public:
   TDevPldat();
 };
+// The channel mask of PLRKS has a dialog of its own.
 class TDevPlrks : public TNoInputsDevice {
  public:
   TDevPlrks();
-  std::string InitValueDialog(int comp) const override;
+  InitValueDialogKind InitValueDialog(int comp) const override;
 };
 class TDevPlvi : public TNoInputsDevice {
  public:
@@ -102,6 +104,12 @@ class TDevTLCD : public TLabelledDevice {
  public:
   TDevTLCD();
   ListContent ShowOutputs(bool hexMode) const override;
+  // "Название" asks for the display text (empty default) and stores it in
+  // component 2 whatever row is selected; a double quote is refused (the
+  // VX-30 table holds the text between double quotes).
+  ListQuery QueryListItem(std::string_view command, int comp) const override;
+  EditResult ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) override;
+  static constexpr size_t kText = 2;
 };
 
 // RTC has no body.

@@ -300,7 +300,15 @@ ListContent TBaseDevice::ShowOutputs(bool hexMode) const {
   return lc;
 }
 
-std::string TBaseDevice::InitValueDialog(int) const { return {}; }
+InitValueDialogKind TBaseDevice::InitValueDialog(int comp) const {
+  if (comp < 0 || static_cast<size_t>(comp) >= Comps.size() || !Comps[static_cast<size_t>(comp)].Initiated)
+    return InitValueDialogKind::None;
+  return InitValueDialogKind::Base;
+}
+
+ListQuery TBaseDevice::QueryListItem(std::string_view, int) const { return {}; }
+
+EditResult TBaseDevice::ListCommand(std::string_view, int, const std::vector<std::string>&) { return {}; }
 
 void TBaseDevice::AddMenu(ListContent& lc, std::initializer_list<ListMenuItem> items) {
   lc.extra.push_back({"-", "", ""});

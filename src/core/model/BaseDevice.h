@@ -19,11 +19,62 @@ struct ListRow {
   std::vector<std::string> cols;  // caption first
 };
 
+// What the window collects before it runs an extra list item.
+enum class ListAsk : uint8_t {
+  None,          // the item runs at once
+  Text,          // a one-line text query (caption, prompt and default from QueryListItem)
+  ImptVariable,  // the IMPT variable dialog on the selected variable's name
+  MnetVariable,  // the MNET variable dialog
+  ExternalTag,   // the TAGA external tag dialog
+  StepEditor,    // the step editor of SEQ, SEQA or SEQD
+  RefaEditor,    // the REFA inputs and outputs editor
+};
+
 // An extra item of a list's popup menu that a block type adds.
 struct ListMenuItem {
   std::string caption;   // "-" is a separator
   std::string shortcut;  // e.g. "Ins", "Shift+Q"
-  std::string command;   // the block operation it calls
+  std::string command;   // the block operation it calls (RunListCommand)
+  ListAsk ask = ListAsk::None;
+};
+
+// The question an item asks before it runs, for the selected row.
+struct ListQuery {
+  bool applies = false;  // false: the item does nothing here, nothing is asked
+  std::string caption, prompt;
+  std::string text;      // the default answer, or the text the dialog opens on
+};
+
+// Outcome of a list item, a type dialog's OK or an editor's OK.
+struct EditResult {
+  bool changed = false;  // something changed (the window records an undo step and refills)
+  bool refused = false;  // a limit or a check refused it; nothing changed
+  std::string message;   // why it was refused
+  int comp = -1;         // the component to select afterwards (-1: keep the selection)
+  int row = -1;          // the same as a row of its list (filled by RunListCommand)
+
+  static EditResult Changed(int selectComp = -1) {
+    EditResult r;
+    r.changed = true;
+    r.comp = selectComp;
+    return r;
+  }
+  static EditResult Refused(std::string why) {
+    EditResult r;
+    r.refused = true;
+    r.message = std::move(why);
+    return r;
+  }
+};
+
+// The dialog that "Инит.значение" opens on a component.
+enum class InitValueDialogKind : uint8_t {
+  None,        // nothing opens (not a parameter, or a value the block keeps itself)
+  Base,        // the base initial value dialog
+  Oper,        // OPER: the operation code
+  PlrksMaska,  // PLRKS: the channel mask
+  RksvBlok,    // RKSV: the blocking
+  RksvFlags,   // RKSV: the flags
 };
 
 struct ListContent {
@@ -70,8 +121,8 @@ class TBaseDevice {
   virtual ListContent ShowInputs() const;
   virtual ListContent ShowOutputs(bool hexMode) const;
   // slot 4 is the initial value dialog, which belongs to the window layer;
-  // this tells which dialog a component gets ("" = the base dialog).
-  virtual std::string InitValueDialog(int comp) const;
+  // this tells which dialog a component gets.
+  virtual InitValueDialogKind InitValueDialog(int comp) const;
   // slot 5: the block's text block without the command list and the ".".
   virtual void WriteText(std::string& out) const;
   // slot 6
@@ -84,6 +135,14 @@ class TBaseDevice {
   virtual void SetDefaultTags() {}
   // slot 10
   virtual void WriteXml(XmlOut& x) const;
+
+  // The extra list items of the type (ShowInputs/ShowOutputs name them):
+  // the question an item asks for a component (-1: no selection), and the
+  // item run on the block with the answers. Other blocks change only through
+  // Project (ChangeComps). RunListCommand (blocks/ListCommands.h) is the
+  // entry point that maps list rows and takes the block for change.
+  virtual ListQuery QueryListItem(std::string_view command, int comp) const;
+  virtual EditResult ListCommand(std::string_view command, int comp, const std::vector<std::string>& args);
 
   // State of a type beside its components (counts, step tables, link data)
   // taken over when a block's components are copied from another of its type.
