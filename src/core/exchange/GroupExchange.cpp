@@ -459,10 +459,11 @@ ImportResult ImportGroup(TProject& p, const ExchangeSet& set, int32_t underGroup
     for (size_t k = 0; k < set.groups.size(); ++k) {
       const TFilterRec& g = set.groups[k];
       int32_t parent;
-      if (k == 0 || g.ParentId == set.groups[0].ParentId) {
-        parent = underGroupId;
-      } else if (auto it = newId.find(g.ParentId); it != newId.end()) {
+      auto it = newId.find(g.ParentId);
+      if (k != 0 && it != newId.end()) {
         parent = it->second;
+      } else if (k == 0 || g.ParentId == set.groups[0].ParentId) {
+        parent = underGroupId;
       } else {
         continue;
       }
