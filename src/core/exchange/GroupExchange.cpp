@@ -289,7 +289,7 @@ bool ClipboardPath(std::string_view text, std::string& cpyPath, std::string& mes
   bool regular = !path.empty() && path[0] == '/' && path.find('\0') == std::string::npos &&
                  EqualNoCase(ExtOf(path), ".cpy") && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   if (!regular) {
-    message = "Буфер обмена не указывает на файл группы:\r\n" + path.substr(0, 260);
+    message = "Буфер обмена не указывает на существующий файл группы";
     return false;
   }
   cpyPath = std::move(path);
