@@ -25,6 +25,7 @@
 #include "GroupDialogs.h"
 #include "GroupPanel.h"
 #include "HeaderStrip.h"
+#include "LiveValues.h"
 #include "ProjectCommands.h"
 #include "ProjectDialogs.h"
 #include "Prompts.h"
@@ -45,6 +46,7 @@ MainWindow::MainWindow(const ProgramFolder& home, QWidget* parent)
     : QMainWindow(parent), settings_(home), doc_(std::make_unique<Document>(home, this)) {
   setObjectName("MainWindow");
   actions_ = new ActionTable(this);
+  live_ = new LiveValues(this);
   groups_ = new GroupPanel(*doc_, *actions_, this);
   blocks_ = new BlockPanel(*doc_, *actions_, this);
   header_ = new HeaderStrip(this);

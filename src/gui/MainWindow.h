@@ -26,6 +26,7 @@ class ComponentLists;
 class Document;
 class GroupPanel;
 class HeaderStrip;
+class LiveValues;
 class ProjectCommands;
 class TReferentForm;
 
@@ -46,6 +47,7 @@ class MainWindow : public QMainWindow {
   BlockCommands* BlockCmds() const { return blockCmds_; }
   ProjectCommands* ProjectCmds() const { return projectCmds_; }
   TReferentForm* Referent() const { return referent_; }
+  LiveValues* Live() const { return live_; }
   NavigationHistory& History() { return history_; }
   MvSettings& Settings() { return settings_; }
   QLabel* MessagePanel() const { return msgLabel_; }
@@ -101,6 +103,7 @@ class MainWindow : public QMainWindow {
   BlockCommands* blockCmds_ = nullptr;
   ProjectCommands* projectCmds_ = nullptr;
   TReferentForm* referent_ = nullptr;
+  LiveValues* live_ = nullptr;
   QSplitter* leftSplit_ = nullptr;
   QSplitter* mainSplit_ = nullptr;
   QLabel* fileLabel_ = nullptr;
