@@ -1,25 +1,61 @@
-// Opening and saving a generated project of 28,672 blocks (0x7000): throughput
-// in MB/s of project text each way, and memory per component.
+// Opening and saving the largest project the address space allows: 28,672
+// blocks (0x7000), every type repeated. Measures the full resave (open and
+// save with its companion files) against copying the same output bytes into
+// the same folder, the open alone, and the heap per component while opening.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "RichProject.h"
 #include "model/Project.h"
-#include "project/ProjectFile.h"
 #include "platform/Fs.h"
+#include "project/ProjectFile.h"
+
+// Heap accounting: every allocation of the program goes through these, so the
+// peak of bytes in use over an operation is exact.
+namespace {
+std::atomic<size_t> gInUse{0};
+std::atomic<size_t> gPeak{0};
+
+void* Allocate(size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  size_t now = gInUse.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
+  size_t peak = gPeak.load();
+  while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
+  }
+  return p;
+}
+void Release(void* p) {
+  if (!p) return;
+  gInUse.fetch_sub(malloc_usable_size(p));
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(size_t n) { return Allocate(n); }
+void* operator new[](size_t n) { return Allocate(n); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, size_t) noexcept { Release(p); }
+void operator delete[](void* p, size_t) noexcept { Release(p); }
 
 namespace {
 
 constexpr size_t kBlocks = 0x7000;
+using Clock = std::chrono::steady_clock;
 
-size_t HeapInUse() {
-  struct mallinfo2 mi = mallinfo2();
-  return mi.uordblks + mi.hblkhd;
-}
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
 size_t CompCount(const mv::TProject& p) {
   size_t n = 0;
@@ -28,33 +64,135 @@ size_t CompCount(const mv::TProject& p) {
   return n;
 }
 
-const std::string& ProjectText() {
-  static const std::string text = [] {
+// The saved project and its companion files in a folder of their own.
+struct Saved {
+  std::string dir, path;
+  std::vector<std::pair<std::string, size_t>> files;  // name and size of every file the save writes
+  size_t comps = 0;
+  Saved() {
+    dir = (std::filesystem::temp_directory_path() / "mvbenchproject").string();
+    std::filesystem::remove_all(dir);
+    mv::MakeDirs(dir);
+    path = dir + "/big.ziv";
     mv::TProject p;
     mv::test::GenerateProject(p, kBlocks);
-    return mv::WriteZivText(p);
+    comps = CompCount(p);
+    mv::SaveProject(p, path);
+    for (const char* ext : {".mvp", ".ziv", ".atg", ".ams", ".flt", ".sch"}) {
+      std::string f = mv::ChangeExt(path, ext);
+      if (mv::FileExists(f)) files.emplace_back(f, std::filesystem::file_size(f));
+    }
+  }
+  ~Saved() { std::filesystem::remove_all(dir); }
+  size_t Bytes() const {
+    size_t n = 0;
+    for (const auto& f : files) n += f.second;
+    return n;
+  }
+};
+
+Saved& S() {
+  static Saved s;
+  return s;
+}
+
+// What `cat a > b` does for every file of the save: read it and write the
+// same bytes to a new file in the same folder.
+double CopyOutputMs(bool sync) {
+  static std::vector<char> buf(1 << 16);
+  auto t0 = Clock::now();
+  for (const auto& [file, size] : S().files) {
+    int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string copy = file + ".copy";
+    int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ssize_t n;
+    while ((n = ::read(in, buf.data(), buf.size())) > 0)
+      if (::write(out, buf.data(), static_cast<size_t>(n)) != n) break;
+    if (sync) ::fsync(out);
+    ::close(out);
+    ::close(in);
+  }
+  double ms = Ms(t0, Clock::now());
+  for (const auto& f : S().files) std::remove((f.first + ".copy").c_str());
+  return ms;
+}
+
+// Open and save with the companion files, as `morvantis-cli resave` does,
+// beside copying the same bytes (plain, and each copy synced to disk as the
+// save syncs every file it replaces).
+void BM_Resave(benchmark::State& state) {
+  const Saved& s = S();
+  double open = 0, save = 0, copy = 0, copySync = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    {
+      mv::TProject p;
+      if (!mv::OpenProject(p, s.path).ok) state.SkipWithError("open failed");
+      auto t1 = Clock::now();
+      if (!mv::SaveProject(p, s.path).ok) state.SkipWithError("save failed");
+      auto t2 = Clock::now();
+      open += Ms(t0, t1);
+      save += Ms(t1, t2);
+    }
+    state.PauseTiming();
+    copy += CopyOutputMs(false);
+    copySync += CopyOutputMs(true);
+    state.ResumeTiming();
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["open_ms"] = open / n;
+  state.counters["save_ms"] = save / n;
+  state.counters["resave_ms"] = (open + save) / n;
+  state.counters["copy_ms"] = copy / n;
+  state.counters["copy_sync_ms"] = copySync / n;
+  state.counters["x_copy"] = (open + save) / copy;
+  state.counters["x_copy_sync"] = (open + save) / copySync;
+  state.counters["MB"] = static_cast<double>(s.Bytes()) / 1e6;
+}
+BENCHMARK(BM_Resave)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The open alone, and the heap it needs: the peak over the open and what the
+// open project keeps, per component.
+void BM_Open(benchmark::State& state) {
+  const Saved& s = S();
+  size_t peak = 0, kept = 0, comps = 0;
+  for (auto _ : state) {
+    size_t before = gInUse.load();
+    gPeak.store(before);
+    auto p = std::make_unique<mv::TProject>();
+    if (!mv::OpenProject(*p, s.path).ok) state.SkipWithError("open failed");
+    peak = gPeak.load() - before;
+    kept = gInUse.load() - before;
+    comps = CompCount(*p);
+    state.PauseTiming();
+    p.reset();
+    state.ResumeTiming();
+  }
+  state.counters["components"] = static_cast<double>(comps);
+  state.counters["peak_bytes_per_component"] = static_cast<double>(peak) / static_cast<double>(comps);
+  state.counters["kept_bytes_per_component"] = static_cast<double>(kept) / static_cast<double>(comps);
+}
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+const std::string& ProjectText() {
+  static const std::string text = [] {
+    std::string t;
+    mv::ReadWholeFile(S().path, t);
+    return t;
   }();
   return text;
 }
 
 void BM_ReadZivText(benchmark::State& state) {
   const std::string& text = ProjectText();
-  size_t comps = 0, heap = 0;
   for (auto _ : state) {
-    size_t before = HeapInUse();
     auto p = std::make_unique<mv::TProject>();
-    auto r = mv::ReadZivText(*p, text, "bench.ziv");
-    if (!r.ok) state.SkipWithError("read failed");
-    heap = HeapInUse() - before;
-    comps = CompCount(*p);
+    if (!mv::ReadZivText(*p, text, "bench.ziv").ok) state.SkipWithError("read failed");
     state.PauseTiming();
     p.reset();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-  state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
-  state.counters["components"] = static_cast<double>(comps);
-  state.counters["bytes_per_component"] = static_cast<double>(heap) / static_cast<double>(comps);
 }
 BENCHMARK(BM_ReadZivText)->Unit(benchmark::kMillisecond);
 
@@ -83,31 +221,6 @@ void BM_WriteMvpText(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(BM_WriteMvpText)->Unit(benchmark::kMillisecond);
-
-// The whole save sequence and the whole open, through the file system.
-void BM_SaveAndOpenProject(benchmark::State& state) {
-  char tmpl[] = "/tmp/mvbench.XXXXXX";
-  std::string dir = ::mkdtemp(tmpl);
-  std::string path = dir + "/bench.ziv";
-  mv::TProject p;
-  mv::ReadZivText(p, ProjectText(), "bench.ziv");
-  double saveMs = 0, openMs = 0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    mv::SaveProject(p, path);
-    auto t1 = std::chrono::steady_clock::now();
-    mv::TProject q;
-    mv::OpenProject(q, path);
-    auto t2 = std::chrono::steady_clock::now();
-    saveMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
-    openMs = std::chrono::duration<double, std::milli>(t2 - t1).count();
-  }
-  state.counters["save_ms"] = saveMs;
-  state.counters["open_ms"] = openMs;
-  for (const char* ext : {".ziv", ".mvp", ".atg", ".ams", ".flt"}) std::remove(mv::ChangeExt(path, ext).c_str());
-  ::rmdir(dir.c_str());
-}
-BENCHMARK(BM_SaveAndOpenProject)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -231,15 +231,13 @@ void BuildRichProject(TProject& p) {
 
 void GenerateProject(TProject& p, size_t blocks, uint32_t seed) {
   std::mt19937 rng(seed);
-  // A plant-like mix: mostly small logic blocks, some machines, valves and I/O boards.
-  static const char* kCommon[] = {"TRIG", "AND", "OR", "DLY", "ODV", "CNT", "GNR", "OPER", "BYTE", "BIT",
-                                  "WORD", "MCHB", "ZDVA", "ZDVB", "MDTA", "SCLA", "ALM", "SWCH", "TAGA", "VALA"};
+  // Every type in factory order, repeated until the table is full.
   const auto& types = TypeNames();
   p.Settings.ProjectName = "Benchmark";
   p.Settings.ModuleName = "bench";
   for (int g = 0; g < 50; ++g) AddGroup(p, g < 10 ? 0 : 1 + g % 10, "Группа " + std::to_string(g), "Line" + std::to_string(g) + "*", "");
   for (size_t i = 0; i < blocks; ++i) {
-    std::string type = (rng() % 4 == 0) ? types[rng() % types.size()] : kCommon[rng() % std::size(kCommon)];
+    const std::string& type = types[i % types.size()];
     TBaseDevice* d = NewBlock(p, type, static_cast<unsigned>(i));
     d->Order = static_cast<uint16_t>(i);
     d->Name = "Line" + std::to_string(i % 50) + " " + type + " " + std::to_string(i);

@@ -14,8 +14,8 @@ namespace mv::test {
 // of the types that have them. Everything in it is in the form the file keeps.
 void BuildRichProject(TProject& p);
 
-// A realistic project of the given number of blocks (a mix of all types with
-// references, tags and groups), for benchmarks.
+// A project of the given number of blocks for benchmarks: every type in
+// factory order, repeated, with references, tags and groups.
 void GenerateProject(TProject& p, size_t blocks, uint32_t seed = 1);
 
 }  // namespace mv::test

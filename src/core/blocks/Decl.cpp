@@ -147,9 +147,19 @@ const std::vector<TypeDecl>& AllDecls() {
   static const std::vector<TypeDecl> decls = [] {
     std::vector<TypeDecl> v;
     for (const auto& r : kRaw) {
-      TypeDecl d{r.type, r.cls, ParseDecl(r.comps)};
+      TypeDecl d{r.type, r.cls, ParseDecl(r.comps), {}};
       if (static_cast<int>(d.comps.size()) != r.count)
         throw std::runtime_error(std::string("component count of ") + r.type);
+      for (const CompDecl& cd : d.comps) {
+        TDevComp& c = d.made.emplace_back();
+        c.Name = cd.name;
+        c.IsInp = cd.isInp;
+        c.IsVar = cd.isVar;
+        c.Num = cd.num;
+        c.Access = cd.access;
+        c.Initiated = cd.initiated;
+        c.Value = cd.value;
+      }
       v.push_back(std::move(d));
     }
     return v;
@@ -175,18 +185,7 @@ int DeclIndex(const TypeDecl& decl, std::string_view name) {
 
 void ApplyDecl(TBaseDevice& d, const TypeDecl& decl) {
   d.DevType = decl.type;
-  d.InitComponents(decl.comps.size());
-  for (size_t i = 0; i < decl.comps.size(); ++i) {
-    const CompDecl& cd = decl.comps[i];
-    TDevComp& c = d.Comps[i];
-    c.Name = cd.name;
-    c.IsInp = cd.isInp;
-    c.IsVar = cd.isVar;
-    c.Num = cd.num;
-    c.Access = cd.access;
-    c.Initiated = cd.initiated;
-    c.Value = cd.value;
-  }
+  d.Comps = decl.made;
 }
 
 void ApplyDecl(TBaseDevice& d, std::string_view type) {

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../model/DevComp.h"
+
 namespace mv {
 
 class TBaseDevice;
@@ -23,6 +25,7 @@ struct TypeDecl {
   std::string type;
   std::string cls;
   std::vector<CompDecl> comps;
+  std::vector<TDevComp> made;  // the components a new block gets, made once
 };
 
 // The 114 declarations in factory order.

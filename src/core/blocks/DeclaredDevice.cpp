@@ -10,18 +10,18 @@ std::string CutName(std::string_view s) { return std::string(s.substr(0, 128)); 
 
 void WriteRefLine(std::string& out, const TBaseDevice& d, std::string_view label, size_t comp) {
   out += label;
-  out += d.RefText(comp);
+  d.AppendRefText(out, comp);
   out += kCrLf;
 }
 
 void WriteValLine(std::string& out, const TBaseDevice& d, std::string_view label, size_t comp) {
   out += label;
-  out += TBaseDevice::ValText(d.Comps[comp]);
+  TBaseDevice::AppendValText(out, d.Comps[comp]);
   out += kCrLf;
 }
 
 void WriteNamedValLine(std::string& out, const TBaseDevice& d, size_t comp) {
-  out += TBaseDevice::ValText(d.Comps[comp]);
+  TBaseDevice::AppendValText(out, d.Comps[comp]);
   out += " //";
   out += d.Comps[comp].Name;
   out += kCrLf;
@@ -29,7 +29,7 @@ void WriteNamedValLine(std::string& out, const TBaseDevice& d, size_t comp) {
 
 void WriteCountLine(std::string& out, std::string_view label, size_t count) {
   out += label;
-  out += HexTrim(static_cast<unsigned>(count));
+  AppendHexTrim(out, static_cast<unsigned>(count));
   out += kCrLf;
 }
 

@@ -92,15 +92,31 @@ void TBaseDevice::ReadRef(TokenReader& r, TDevComp& c) const {
   ApplyRefAddr(a, static_cast<uint8_t>(n & 0xFF), c);
 }
 
-std::string TBaseDevice::RefText(size_t i) const {
+void TBaseDevice::AppendRefText(std::string& out, size_t i) const {
   const TDevComp& c = Comps[i];
   unsigned a = c.RefAddr;
   if (c.Invertor && a != kRefConst) a |= 0x8000;
-  return "{" + HexTrim(a) + "." + HexTrim(c.RefNum) + "}";
+  out += '{';
+  AppendHexTrim(out, a);
+  out += '.';
+  AppendHexTrim(out, c.RefNum);
+  out += '}';
+}
+
+std::string TBaseDevice::RefText(size_t i) const {
+  std::string s;
+  AppendRefText(s, i);
+  return s;
+}
+
+void TBaseDevice::AppendValText(std::string& out, const TDevComp& c) {
+  AppendHexTrim(out, static_cast<unsigned>(IntOr(c.Value)) & 0xFFFF);
 }
 
 std::string TBaseDevice::ValText(const TDevComp& c) {
-  return HexTrim(static_cast<unsigned>(IntOr(c.Value)) & 0xFFFF);
+  std::string s;
+  AppendValText(s, c);
+  return s;
 }
 
 void TBaseDevice::ReadVal(TokenReader& r, TDevComp& c) { c.Value = DecStr(r.NextWord()); }
@@ -108,11 +124,11 @@ void TBaseDevice::ReadVal(TokenReader& r, TDevComp& c) { c.Value = DecStr(r.Next
 void TBaseDevice::WriteGenericComp(std::string& out, size_t i) const {
   const TDevComp& c = Comps[i];
   if (c.IsInp) {
-    out += RefText(i);
+    AppendRefText(out, i);
     out += kCrLf;
   }
   if (c.IsVar && c.Initiated) {
-    out += ValText(c);
+    AppendValText(out, c);
     out += kCrLf;
   }
 }
@@ -127,9 +143,9 @@ void TBaseDevice::WriteHeader(std::string& out) const {
   // The tag name is stored back trimmed.
   const_cast<TBaseDevice*>(this)->TagName = Trim(TagName);
   out += '~';
-  out += Hex4(Addr);
+  AppendHex4(out, Addr);
   out += ':';
-  out += Hex4(Order);
+  AppendHex4(out, Order);
   out += ' ';
   out += DevType;
   out += ' ';
@@ -323,11 +339,11 @@ void TBaseDevice::WriteXml(XmlOut& x) const {
   attrIf("TagName", TagName);
   attrIf("Name", Name);
   attrIf("Descr", Descr);
-  x.Attr("Addr", Hex4(Addr));
-  x.Attr("Order", Hex4(Order));
-  if (ComThread) x.Attr("ComThread", DecStr(ComThread));
+  x.AttrHex4("Addr", Addr);
+  x.AttrHex4("Order", Order);
+  if (ComThread) x.AttrDec("ComThread", ComThread);
   attrIf("GroupStr", GroupStr);
-  if (!Comps.empty()) x.Attr("CompCount", DecStr(static_cast<int64_t>(Comps.size())));
+  if (!Comps.empty()) x.AttrDec("CompCount", static_cast<int64_t>(Comps.size()));
   if (!IsBlank(CmdList)) x.TextElement("CmdList", CmdList);
   for (size_t i = 0; i < Comps.size(); ++i) {
     if (XmlSkipComp(i)) continue;
@@ -338,27 +354,27 @@ void TBaseDevice::WriteXml(XmlOut& x) const {
     if (c.IsInp) {
       x.Attr("IsInp", "1");
       if (c.Invertor) x.Attr("Invertor", "1");
-      x.Attr("RefAddr", Hex4(c.RefAddr));
-      x.Attr("RefNum", Hex2(c.RefNum));
+      x.AttrHex4("RefAddr", c.RefAddr);
+      x.AttrHex2("RefNum", c.RefNum);
     }
     if (c.IsVar) {
       x.Attr("IsVar", "1");
-      x.Attr("Num", Hex4(c.Num));
-      if (c.Access) x.Attr("Access", DecStr(c.Access));
+      x.AttrHex4("Num", c.Num);
+      if (c.Access) x.AttrDec("Access", c.Access);
       if (c.Initiated) x.Attr("Initiated", "1");
-      x.Attr("IniVal", HexTrim(static_cast<unsigned>(IntOr(c.Value))));
+      x.AttrHexTrim("IniVal", static_cast<unsigned>(IntOr(c.Value)));
       x.Attr("Type", TagTypeName(c.Type));
       x.Attr("Value", c.Value);
       if (c.IsTag) {
         x.Attr("IsTag", "1");
-        if (c.TagAccess) x.Attr("TagAccess", DecStr(c.TagAccess));
-        if (c.TagArcId) x.Attr("TagArcId", DecStr(c.TagArcId));
-        if (c.TagMesId) x.Attr("TagMesId", DecStr(c.TagMesId));
+        if (c.TagAccess) x.AttrDec("TagAccess", c.TagAccess);
+        if (c.TagArcId) x.AttrDec("TagArcId", c.TagArcId);
+        if (c.TagMesId) x.AttrDec("TagMesId", c.TagMesId);
         attrIf("TagMesText", c.TagMesText());
         attrIf("TagMesPlace", c.TagMesPlace());
         if (c.TagMesUseText) x.Attr("TagMesUseText", "1");
-        if (c.TagSaveable) x.Attr("TagSaveable", DecStr(c.TagSaveable));
-        if (c.TagExtType) x.Attr("TagExtType", DecStr(c.TagExtType));
+        if (c.TagSaveable) x.AttrDec("TagSaveable", c.TagSaveable);
+        if (c.TagExtType) x.AttrDec("TagExtType", c.TagExtType);
         attrIf("OpcTagName", c.OpcTagName());
       }
     }

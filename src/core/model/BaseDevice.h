@@ -154,6 +154,7 @@ class TBaseDevice {
   int FindComp(std::string_view name) const;
   void ReadRef(TokenReader& r, TDevComp& c) const;
   std::string RefText(size_t comp) const;
+  void AppendRefText(std::string& out, size_t comp) const;
   std::string FormatInitValue(size_t comp, bool hexMode = false) const;
   void EnableTag(size_t comp, uint8_t access, uint8_t saveKind, uint8_t updateKind);
   std::string MakeOpcTagName(size_t comp, bool unique) const;
@@ -162,6 +163,7 @@ class TBaseDevice {
 
   // Value written into a body: the decimal value as a 16-bit number.
   static std::string ValText(const TDevComp& c);
+  static void AppendValText(std::string& out, const TDevComp& c);
   // Reads one value token into a component.
   static void ReadVal(TokenReader& r, TDevComp& c);
 

@@ -36,36 +36,9 @@ const std::string& TDevComp::Empty() {
 void TDevComp::SetText(std::string Texts::*field, std::string s) {
   if (!texts_) {
     if (s.empty()) return;
-    texts_ = std::make_unique<Texts>();
+    texts_.reset(new Texts());
   }
   (*texts_).*field = std::move(s);
-}
-
-TDevComp& TDevComp::operator=(const TDevComp& o) {
-  if (this == &o) return *this;
-  Name = o.Name;
-  Value = o.Value;
-  Type = o.Type;
-  TagArcId = o.TagArcId;
-  TagMesId = o.TagMesId;
-  OnlineIndex = o.OnlineIndex;
-  OnlineValue = o.OnlineValue;
-  RefAddr = o.RefAddr;
-  RefNum = o.RefNum;
-  Num = o.Num;
-  IsInp = o.IsInp;
-  IsVar = o.IsVar;
-  Access = o.Access;
-  Initiated = o.Initiated;
-  Invertor = o.Invertor;
-  IsTag = o.IsTag;
-  TagAccess = o.TagAccess;
-  TagMesUseText = o.TagMesUseText;
-  TagSaveable = o.TagSaveable;
-  TagExtType = o.TagExtType;
-  OnlineValid = o.OnlineValid;
-  texts_ = o.texts_ ? std::make_unique<Texts>(*o.texts_) : nullptr;
-  return *this;
 }
 
 bool TDevComp::operator==(const TDevComp& o) const {

@@ -21,12 +21,6 @@ bool SameTagType(int32_t a, int32_t b);
 // record that exists only when one of them is set.
 class TDevComp {
  public:
-  TDevComp() = default;
-  TDevComp(const TDevComp& o) { *this = o; }
-  TDevComp(TDevComp&&) noexcept = default;
-  TDevComp& operator=(const TDevComp& o);
-  TDevComp& operator=(TDevComp&&) noexcept = default;
-
   std::string Name;
   std::string Value = "0";
   int32_t Type = kInt;
@@ -69,9 +63,20 @@ class TDevComp {
   struct Texts {
     std::string opcTagName, mesPlace, mesText, valueBackup;
   };
+  // Owns the side record; copies copy it.
+  struct TextsPtr : std::unique_ptr<Texts> {
+    TextsPtr() = default;
+    TextsPtr(TextsPtr&&) noexcept = default;
+    TextsPtr& operator=(TextsPtr&&) noexcept = default;
+    TextsPtr(const TextsPtr& o) : std::unique_ptr<Texts>(o ? std::make_unique<Texts>(*o) : nullptr) {}
+    TextsPtr& operator=(const TextsPtr& o) {
+      if (this != &o) reset(o ? new Texts(*o) : nullptr);
+      return *this;
+    }
+  };
   static const std::string& Empty();
   void SetText(std::string Texts::*field, std::string s);
-  std::unique_ptr<Texts> texts_;
+  TextsPtr texts_;
 };
 
 }  // namespace mv

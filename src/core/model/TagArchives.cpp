@@ -8,15 +8,15 @@
 
 namespace mv {
 
-TagIndex::TagIndex(TProject& p) : p_(p) {
-  for (const TBaseDevice* d : p.Blocks())
-    if (d)
-      for (size_t i = 0; i < d->Comps.size(); ++i)
-        if (d->Comps[i].IsTag)  // keeps the first of equal names
-          first_.emplace(d->Comps[i].OpcTagName(), std::make_pair(d->Addr, static_cast<uint16_t>(i)));
-}
-
 TDevComp* TagIndex::Find(const std::string& name) const {
+  if (!made_) {
+    made_ = true;
+    for (const TBaseDevice* d : p_.Blocks())
+      if (d)
+        for (size_t i = 0; i < d->Comps.size(); ++i)
+          if (d->Comps[i].IsTag)  // keeps the first of equal names
+            first_.emplace(d->Comps[i].OpcTagName(), std::make_pair(d->Addr, static_cast<uint16_t>(i)));
+  }
   auto it = first_.find(name);
   if (it == first_.end()) return nullptr;
   TBaseDevice* d = p_.Edit(it->second.first);

@@ -11,16 +11,18 @@ class TProject;
 class TDevComp;
 
 // The first tag component of each external tag name, in block address and
-// component order.
+// component order. The index is made on the first look-up, so a file that
+// names no tags costs no pass over the blocks.
 class TagIndex {
  public:
-  explicit TagIndex(TProject& p);
+  explicit TagIndex(TProject& p) : p_(p) {}
   // The tag component of that name, taken for change; null when none.
   TDevComp* Find(const std::string& name) const;
 
  private:
   TProject& p_;
-  std::unordered_map<std::string, std::pair<uint16_t, uint16_t>> first_;  // address, component
+  mutable bool made_ = false;
+  mutable std::unordered_map<std::string, std::pair<uint16_t, uint16_t>> first_;  // address, component
 };
 
 // A cyclic archive of tag values kept by the controller runtime.

@@ -38,33 +38,53 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   return true;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view data) {
-  std::string dir = DirName(path);
+AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
-  std::string tmp = PathJoin(dir, "." + BaseName(path) + ".tmp" + std::to_string(rng() % 1000000000));
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  tmp_ = PathJoin(DirName(path), "." + BaseName(path) + ".tmp" + std::to_string(rng() % 1000000000));
+  fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ok_ = fd_ >= 0;
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(tmp_.c_str());
+  }
+}
+
+bool AtomicFileWriter::Write(std::string_view data) {
   size_t off = 0;
-  bool ok = true;
-  while (off < data.size()) {
-    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+  while (ok_ && off < data.size()) {
+    ssize_t n = ::write(fd_, data.data() + off, data.size() - off);
     if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
+      if (errno != EINTR) ok_ = false;
+      continue;
     }
     off += static_cast<size_t>(n);
   }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
+  return ok_;
+}
+
+bool AtomicFileWriter::Commit() {
+  if (fd_ < 0) return false;
+  bool ok = ok_;
+  if (ok && ::fsync(fd_) != 0) ok = false;
+  if (::close(fd_) != 0) ok = false;
+  fd_ = -1;
   if (ok) {
     // Keep the permissions of the file we replace.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) ::chmod(tmp.c_str(), st.st_mode & 07777);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+    if (::stat(path_.c_str(), &st) == 0) ::chmod(tmp_.c_str(), st.st_mode & 07777);
+    if (::rename(tmp_.c_str(), path_.c_str()) != 0) ok = false;
   }
-  if (!ok) ::unlink(tmp.c_str());
+  if (!ok) ::unlink(tmp_.c_str());
+  ok_ = false;
   return ok;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view data) {
+  AtomicFileWriter w(path);
+  return w.Write(data) && w.Commit();
 }
 
 bool FileExists(const std::string& path) {

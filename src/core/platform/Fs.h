@@ -9,6 +9,23 @@ bool ReadWholeFile(const std::string& path, std::string& out);
 // Writes to a temporary file in the same folder, flushes it to disk and
 // renames it over the target, so the previous file survives any failure.
 bool WriteFileAtomic(const std::string& path, std::string_view data);
+// The same for a file written in pieces: Write appends to the temporary file,
+// Commit flushes it to disk and renames it over the target. A writer that is
+// not committed leaves the target as it was.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(const std::string& path);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+  bool Write(std::string_view data);
+  bool Commit();
+
+ private:
+  std::string path_, tmp_;
+  int fd_ = -1;
+  bool ok_ = false;
+};
 bool FileExists(const std::string& path);
 bool DirExists(const std::string& path);
 bool MakeDirs(const std::string& path);

@@ -26,8 +26,8 @@ struct LineCursor {
   bool Next(std::string_view& line, size_t& start, size_t& next) {
     if (pos >= text.size()) return false;
     start = pos;
-    size_t e = text.find_first_of("\r\n", pos);
-    if (e == std::string_view::npos) e = text.size();
+    size_t e = pos;
+    while (e < text.size() && text[e] != '\r' && text[e] != '\n') ++e;
     line = text.substr(pos, e - pos);
     if (e < text.size() && text[e] == '\r') ++e;
     if (e < text.size() && text[e] == '\n') ++e;
@@ -55,20 +55,24 @@ bool ParseHeader(std::string_view line, unsigned& addr, unsigned& order, std::st
 // Value texts that the 16-bit body number gives back exactly need no extra data line.
 bool BodyKeepsValue(const TDevComp& c) {
   if (c.Type != kInt && c.Type >= kBool && c.Type <= kString) return false;
-  auto v = ParseInt(c.Value);
-  return v && *v >= 0 && *v <= 65535 && DecStr(*v) == c.Value;
+  // Plain decimal digits without a leading zero, up to 65535.
+  const std::string& v = c.Value;
+  if (v.empty() || v.size() > 5 || (v[0] == '0' && v.size() > 1)) return false;
+  unsigned n = 0;
+  for (char ch : v) {
+    if (!IsDigit(ch)) return false;
+    n = n * 10 + static_cast<unsigned>(ch - '0');
+  }
+  return n <= 65535;
 }
 
-void ReadExtraData(TProject& p, std::string_view text, FileResult& res, const std::string& fileName) {
-  LineCursor cur{text};
+// The lines after the extra data block's begin line (npos: the file has none).
+void ReadExtraData(TProject& p, std::string_view text, size_t from, FileResult& res, const std::string& fileName) {
+  LineCursor cur{text, from == std::string_view::npos ? text.size() : from};
   std::string_view line;
   size_t s, n;
-  bool inside = false, ended = false;
+  bool ended = false;
   while (cur.Next(line, s, n)) {
-    if (!inside) {
-      if (line == "//ZIV_EXTRA_DATA_BEGIN") inside = true;
-      continue;
-    }
     if (line == "//ZIV_EXTRA_DATA_END") {
       ended = true;
       break;
@@ -165,6 +169,10 @@ FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fi
   bool sawDevices = false;
   bool inBody = false;
   TBaseDevice* last = nullptr;
+  // The external access table, the save table and the COM thread list apply
+  // once every block is read; their lines are kept in file order.
+  std::vector<std::string_view> tables;
+  size_t extraData = std::string_view::npos;
   LineCursor cur{text};
   std::string_view line;
   size_t start, next;
@@ -190,7 +198,12 @@ FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fi
       if (!last) res.Fail(kReadError + fileName);
       continue;
     }
+    if (c0 == '@' || c0 == '|' || c0 == '$') {
+      tables.push_back(line);
+      continue;
+    }
     if (c0 == '/') {
+      if (extraData == std::string_view::npos && line == "//ZIV_EXTRA_DATA_BEGIN") extraData = next;
       if (StartsWith(line, "//CMDLIST:")) {
         if (last) {
           last->CmdList.append(line.substr(10));
@@ -263,10 +276,7 @@ FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fi
   if (inBody) res.Fail(kReadError + fileName);  // the file ends inside a block
   if (!sawDevices) res.Fail(kReadError + fileName);
 
-  // Second pass: the external access table, the COM threads, the save table.
-  cur = LineCursor{text};
-  while (cur.Next(line, start, next)) {
-    if (line.empty()) continue;
+  for (std::string_view line : tables) {
     char c0 = line[0];
     if (c0 == '@') {
       LineScanner s(line, 1);
@@ -301,7 +311,7 @@ FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fi
         c.TagSaveable = 3;
     }
   }
-  ReadExtraData(p, text, res, fileName);
+  ReadExtraData(p, text, extraData, res, fileName);
   return res;
 }
 
@@ -330,26 +340,35 @@ std::string WriteZivText(TProject& p) {
   for (int k = 0; k < 3; ++k) line("%COM" + DecStr(k + 1) + "PARITY=" + DecStr(S.ComParity[k]));
   for (int k = 0; k < 2; ++k) line("%COM" + DecStr(k + 1) + "STOP=" + DecStr(S.ComStop[k]));
 
+  // One walk over the components finds what the tables after the blocks
+  // list; the tables are then written from these lists.
+  struct CompOf {
+    const TBaseDevice* d;
+    const TDevComp* c;
+  };
+  std::vector<CompOf> external[3], saved, extra;
   size_t highest = 0;
-  unsigned external = 0, ext[3] = {0, 0, 0}, saveTbl = 0;
+  unsigned externalCount = 0;
   for (size_t a = 0; a < p.DeviceCount(); ++a) {
-    if (!p.Dev(a)) continue;
+    const TBaseDevice* d = p.Dev(static_cast<unsigned>(a));
+    if (!d) continue;
     highest = a + 1;
-    for (const auto& c : p.Dev(a)->Comps) {
+    for (const auto& c : d->Comps) {
+      if (c.IsVar && !BodyKeepsValue(c)) extra.push_back({d, &c});
       if (!c.IsTag) continue;
       if (c.TagAccess == 0 || c.TagAccess == 2) {
-        ++external;
-        if (c.TagExtType <= 2) ++ext[c.TagExtType];
+        ++externalCount;
+        if (c.TagExtType <= 2) external[c.TagExtType].push_back({d, &c});
       }
-      if (c.TagSaveable) ++saveTbl;
+      if (c.TagSaveable) saved.push_back({d, &c});
     }
   }
   line("%DEVICES=" + Hex4(static_cast<unsigned>(highest)));
-  line("%EXTERNAL=" + Hex4(external));
-  line("%EXTMAIN=" + Hex4(ext[0]));
-  line("%EXTREQ=" + Hex4(ext[1]));
-  line("%EXTIRR=" + Hex4(ext[2]));
-  line("%SAVETBL=" + Hex4(saveTbl));
+  line("%EXTERNAL=" + Hex4(externalCount));
+  line("%EXTMAIN=" + Hex4(static_cast<unsigned>(external[0].size())));
+  line("%EXTREQ=" + Hex4(static_cast<unsigned>(external[1].size())));
+  line("%EXTIRR=" + Hex4(static_cast<unsigned>(external[2].size())));
+  line("%SAVETBL=" + Hex4(static_cast<unsigned>(saved.size())));
   for (int k = 0; k < 3; ++k) line("%COMTHREAD=" + DecStr(k + 1) + "," + S.ThreadCycle[k] + "," + S.ThreadTimeout[k]);
   line("%VXNETADDR=" + DecStr(S.VxNetAddr));
   line("%PROGID=" + S.ProgId);
@@ -364,40 +383,51 @@ std::string WriteZivText(TProject& p) {
   line("");
   line("//Таблица внешнего доступа");
   unsigned i = 0;
-  for (uint8_t kind = 0; kind < 3; ++kind)
-    for (const TBaseDevice* d : p.Blocks()) {
-      if (!d) continue;
-      for (const auto& c : d->Comps) {
-        if (!c.IsTag || !(c.TagAccess == 0 || c.TagAccess == 2) || c.TagExtType != kind) continue;
-        std::string l = "@" + Hex4(i++) + ":" + Hex4(d->Addr) + "." + Hex2(c.Num) + " " + (c.TagAccess ? "RO" : "RW") + " - -";
-        if (!c.OpcTagName().empty()) l += " 00." + c.OpcTagName();
-        line(l);
+  for (const auto& kind : external)
+    for (const auto& [d, c] : kind) {
+      out += '@';
+      AppendHex4(out, i++);
+      out += ':';
+      AppendHex4(out, d->Addr);
+      out += '.';
+      AppendHex2(out, c->Num);
+      out += c->TagAccess ? " RO - -" : " RW - -";
+      if (!c->OpcTagName().empty()) {
+        out += " 00.";
+        out += c->OpcTagName();
       }
+      out += kCrLf;
     }
   line("");
   line("// Таблица SaveTbl");
   unsigned j = 0, byte = 0, bit = 0, bitByte = 0;
-  for (const TBaseDevice* d : p.Blocks()) {
-    if (!d) continue;
-    for (const auto& c : d->Comps) {
-      if (!c.IsTag || !c.TagSaveable) continue;
-      std::string place;
-      switch (c.TagSaveable) {
-        case 1:
-          if (bit == 0) bitByte = byte++;
-          place = HexTrim(bitByte) + "." + DecStr(bit);
-          bit = (bit + 1) % 8;
-          break;
-        case 2:
-          place = HexTrim(byte) + ".B";
-          byte += 1;
-          break;
-        default:
-          place = HexTrim(byte) + ".D";
-          byte += 2;
-      }
-      line("$" + Hex4(j++) + ":" + Hex4(d->Addr) + "." + Hex2(c.Num) + "=" + place);
+  for (const auto& [d, c] : saved) {
+    out += '$';
+    AppendHex4(out, j++);
+    out += ':';
+    AppendHex4(out, d->Addr);
+    out += '.';
+    AppendHex2(out, c->Num);
+    out += '=';
+    switch (c->TagSaveable) {
+      case 1:
+        if (bit == 0) bitByte = byte++;
+        AppendHexTrim(out, bitByte);
+        out += '.';
+        AppendDec(out, bit);
+        bit = (bit + 1) % 8;
+        break;
+      case 2:
+        AppendHexTrim(out, byte);
+        out += ".B";
+        byte += 1;
+        break;
+      default:
+        AppendHexTrim(out, byte);
+        out += ".D";
+        byte += 2;
     }
+    out += kCrLf;
   }
   line("");
   line("// COM-threads devices list");
@@ -406,21 +436,33 @@ std::string WriteZivText(TProject& p) {
 
   // Values the 16-bit body numbers cannot carry.
   line("//ZIV_EXTRA_DATA_BEGIN");
-  for (const TBaseDevice* d : p.Blocks()) {
-    if (!d) continue;
-    for (const auto& c : d->Comps) {
-      if (!c.IsVar || BodyKeepsValue(c)) continue;
-      line("//VAR\taddr=" + DecStr(d->Addr) + "\tnum=" + DecStr(c.Num) + "\ttype=" + TagTypeName(c.Type) +
-           "\tvalue=" + c.Value + "\tname=" + d->DevType + "." + d->TagName + "." + c.Name);
-    }
+  for (const auto& [d, c] : extra) {
+    out += "//VAR\taddr=";
+    AppendDec(out, d->Addr);
+    out += "\tnum=";
+    AppendDec(out, c->Num);
+    out += "\ttype=";
+    out += TagTypeName(c->Type);
+    out += "\tvalue=";
+    out += c->Value;
+    out += "\tname=";
+    out += d->DevType;
+    out += '.';
+    out += d->TagName;
+    out += '.';
+    out += c->Name;
+    out += kCrLf;
   }
   line("//ZIV_EXTRA_DATA_END");
   return out;
 }
 
-std::string WriteMvpText(const TProject& p) {
-  std::string out;
-  out.reserve(p.BlockCount() * 1500 + 1024);
+namespace {
+
+// The XML copy, block by block. After each block, spill (when given) may take
+// what the text holds so far and empty it.
+template <class Spill>
+void WriteMvp(const TProject& p, std::string& out, Spill spill) {
   XmlOut x(out);
   x.Declaration("windows-1251");
   x.Open("MorvantisProject");
@@ -430,9 +472,18 @@ std::string WriteMvpText(const TProject& p) {
     x.Open("dev");
     d->WriteXml(x);
     x.Close();
+    spill(out);
   }
   x.Close();
   x.Close();
+}
+
+}  // namespace
+
+std::string WriteMvpText(const TProject& p) {
+  std::string out;
+  out.reserve(p.BlockCount() * 1500 + 1024);
+  WriteMvp(p, out, [](std::string&) {});
   return out;
 }
 
@@ -492,7 +543,21 @@ FileResult SaveProject(TProject& p, const std::string& path) {
     if (!res.ok) return;
     if (!WriteFileAtomic(file, data)) res.Fail(err + file);
   };
-  write(ChangeExt(path, ".mvp"), WriteMvpText(p), kWriteError);
+  {
+    // The XML copy is the largest file by far: it goes to the disk in pieces.
+    constexpr size_t kPiece = 1 << 20;
+    std::string mvp = ChangeExt(path, ".mvp");
+    AtomicFileWriter file(mvp);
+    std::string text;
+    text.reserve(kPiece + (kPiece >> 2));
+    bool ok = true;
+    WriteMvp(p, text, [&](std::string& t) {
+      if (t.size() < kPiece) return;
+      ok = ok && file.Write(t);
+      t.clear();
+    });
+    if (!(ok && file.Write(text) && file.Commit())) res.Fail(kWriteError + mvp);
+  }
   write(path, WriteZivText(p), kWriteError);
   write(ChangeExt(path, ".atg"), WriteTagArchives(p), kWriteError);
   write(ChangeExt(path, ".ams"), WriteMessages(p), kWriteError);

@@ -30,6 +30,31 @@ std::string HexTrim(unsigned v) {
   return s.substr(i);
 }
 
+void AppendHex2(std::string& out, unsigned v) {
+  char s[2] = {kDigits[(v >> 4) & 0xF], kDigits[v & 0xF]};
+  out.append(s, 2);
+}
+
+void AppendHex4(std::string& out, unsigned v) {
+  char s[4] = {kDigits[(v >> 12) & 0xF], kDigits[(v >> 8) & 0xF], kDigits[(v >> 4) & 0xF], kDigits[v & 0xF]};
+  out.append(s, 4);
+}
+
+void AppendHexTrim(std::string& out, unsigned v) {
+  v &= 0xFFFF;
+  char s[4];
+  size_t n = 0;
+  for (int shift = 12; shift >= 0; shift -= 4)
+    if (n || (v >> shift) || shift == 0) s[n++] = kDigits[(v >> shift) & 0xF];
+  out.append(s, n);
+}
+
+void AppendDec(std::string& out, int64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
 uint16_t HexToWord(std::string_view s) {
   uint32_t result = 0;
   uint32_t weight = 1;

@@ -14,6 +14,11 @@ inline constexpr const char* kCrLf = "\r\n";
 std::string Hex2(unsigned v);            // exactly 2 upper-case digits of the low byte
 std::string Hex4(unsigned v);            // exactly 4 upper-case digits of the low 16 bits
 std::string HexTrim(unsigned v);         // Hex4 without leading zeros, at least one digit
+// The same, appended to a text that is being built (no temporary strings).
+void AppendHex2(std::string& out, unsigned v);
+void AppendHex4(std::string& out, unsigned v);
+void AppendHexTrim(std::string& out, unsigned v);
+void AppendDec(std::string& out, int64_t v);
 uint16_t HexToWord(std::string_view s);  // lenient parse from the right, 16 bits
 std::string BinStr(unsigned v, int bits);
 unsigned BinToInt(std::string_view s);
