@@ -7,6 +7,8 @@
 #include "model/Groups.h"
 #include "model/Project.h"
 #include "platform/Fs.h"
+#include "text/Crc.h"
+#include "text/Str.h"
 
 namespace mv {
 namespace {
@@ -89,6 +91,40 @@ TEST(Factory, PlatformListsAndCatalogue) {
   for (const auto& c : Catalogue()) nodes += c.nodes.size();
   EXPECT_EQ(nodes, 108u);  // six types can only be read from files
   EXPECT_EQ(NodeType("ZDVT - Задвижка типа \"Распределительное устройство\""), "ZDVT");
+}
+
+// What the registry gives, as listings: the type names in factory order
+// with their classes, the catalogue, every component of a new block and
+// the initial value dialog each component gets. The digests were taken
+// before the type tables were merged into one row per type; any change of
+// order, text or flag shows here.
+TEST(Factory, RegistryListingsKeepTheirDigests) {
+  std::string types, catalogue, comps, dialogs;
+  TProject p;
+  for (const auto& type : TypeNames()) {
+    types += type + " " + ClassOfType(type) + "\n";
+    TBaseDevice* d = NewBlock(p, type, 0);
+    ASSERT_NE(d, nullptr) << type;
+    comps += type + ":";
+    dialogs += type + ":";
+    for (size_t i = 0; i < d->Comps.size(); ++i) {
+      const TDevComp& c = d->Comps[i];
+      comps += " " + c.Name + "/" + DecStr(c.IsInp) + DecStr(c.IsVar) + DecStr(c.Num) + DecStr(c.Access) +
+               DecStr(c.Initiated) + "=" + c.Value;
+      dialogs += " " + DecStr(static_cast<int>(d->InitValueDialog(static_cast<int>(i))));
+    }
+    comps += "\n";
+    dialogs += "\n";
+    p.Take(0);
+  }
+  for (const auto& c : Catalogue()) {
+    catalogue += c.caption + "\n";
+    for (const auto& n : c.nodes) catalogue += "  " + n + "\n";
+  }
+  EXPECT_EQ(Crc32(types), 0xafab501bu) << types;
+  EXPECT_EQ(Crc32(catalogue), 0xcddb91efu) << catalogue;
+  EXPECT_EQ(Crc32(comps), 0x385809f6u);
+  EXPECT_EQ(Crc32(dialogs), 0xc058032eu);
 }
 
 }  // namespace

@@ -3,22 +3,44 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "../model/BaseDevice.h"
 #include "../text/Str.h"
+#include "DevAddedInputs.h"
+#include "DevAnd.h"
+#include "DevByte.h"
+#include "DevImported.h"
+#include "DevMcha.h"
+#include "DevMdta.h"
+#include "DevPtbl.h"
+#include "DevRefa.h"
+#include "DevSeq.h"
+#include "GenericTypes.h"
+#include "LabelledTypes.h"
 
 namespace mv {
 namespace {
 
-struct RawDecl {
+template <class T>
+std::unique_ptr<TBaseDevice> Make(const TypeDecl&) {
+  return std::make_unique<T>();
+}
+
+std::unique_ptr<TBaseDevice> MakeGeneric(const TypeDecl& d) { return std::make_unique<TGenericDevice>(d.type.c_str()); }
+
+struct Row {
   const char* type;
   const char* cls;
+  BlockMaker make;
   int count;
   const char* comps;
+  CataloguePlace place = {};
+  std::array<OutputDialog, 2> dialogs = {};
 };
 
-const RawDecl kRaw[] = {
-#include "DeclTable.inc"
+const Row kRows[] = {
+#include "TypeTable.inc"
 };
+
+std::string_view NodeTypeOf(std::string_view node) { return node.substr(0, node.find(' ')); }
 
 [[noreturn]] void Bad(std::string_view entry) { throw std::runtime_error("bad declaration entry: " + std::string(entry)); }
 
@@ -143,13 +165,36 @@ std::vector<CompDecl> ParseDecl(std::string_view text) {
   return out;
 }
 
+const char* CategoryCaption(Category c) {
+  switch (c) {
+    case Category::None: return "";
+    case Category::Logic: return "01. ЛОГИЧЕСКИЕ";
+    case Category::Timing: return "02. ВРЕМЯ И ИМПУЛЬСЫ";
+    case Category::Variables: return "03. ПЕРЕМЕННЫЕ";
+    case Category::Routes: return "04. УПРАВЛЕНИЕ МАРШРУТАМИ";
+    case Category::Process: return "05. ТЕХНОЛОГИЧЕСКИЕ ЭЛЕМЕНТЫ";
+    case Category::Special: return "06. СПЕЦИАЛИЗИРОВАННЫЕ ЭЛЕМЕНТЫ";
+    case Category::PlatformI7188: return "07. ПЛАТФОРМА - ICP I-7188";
+    case Category::PlatformTalvestra: return "08. ПЛАТФОРМА - Талвестра ПЛК";
+    case Category::IoTalvestra: return "09. ВВОД-ВЫВОД - Модули Талвестра";
+    case Category::IoDrives: return "10. ВВОД-ВЫВОД - Частотники и прочее";
+    case Category::IoI7000: return "11. ВВОД-ВЫВОД - Модули I7000";
+    case Category::IoOwen: return "12. ВВОД-ВЫВОД - Модули ОВЕН";
+    case Category::Obsolete: return "УСТАРЕВШЕЕ";
+  }
+  return "";
+}
+
 const std::vector<TypeDecl>& AllDecls() {
   static const std::vector<TypeDecl> decls = [] {
     std::vector<TypeDecl> v;
-    for (const auto& r : kRaw) {
-      TypeDecl d{r.type, r.cls, ParseDecl(r.comps), {}};
+    for (const auto& r : kRows) {
+      TypeDecl d{r.type, r.cls, r.make, ParseDecl(r.comps), {}, r.place, r.dialogs};
       if (static_cast<int>(d.comps.size()) != r.count)
         throw std::runtime_error(std::string("component count of ") + r.type);
+      // A catalogue node names its type first.
+      if (d.place.category != Category::None && NodeTypeOf(d.place.node) != d.type)
+        throw std::runtime_error(std::string("catalogue node of ") + r.type);
       for (const CompDecl& cd : d.comps) {
         TDevComp& c = d.made.emplace_back();
         c.Name = cd.name;
@@ -175,6 +220,12 @@ const TypeDecl* FindDecl(std::string_view type) {
   }();
   auto it = index.find(type);
   return it == index.end() ? nullptr : it->second;
+}
+
+InitValueDialogKind OutputDialogOf(const TypeDecl& decl, unsigned num) {
+  for (const auto& o : decl.dialogs)
+    if (o.kind != InitValueDialogKind::None && o.num == num) return o.kind;
+  return InitValueDialogKind::None;
 }
 
 int DeclIndex(const TypeDecl& decl, std::string_view name) {

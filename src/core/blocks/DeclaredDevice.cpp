@@ -40,14 +40,23 @@ void ReadNamedVal(TokenReader& r, TDevComp& c) {
   if (p != std::string_view::npos) c.Name = CutName(rest.substr(p + 2));
 }
 
-const TypeDecl& TDeclaredDevice::Decl() const { return *FindDecl(type_); }
-
 void TDeclaredDevice::CreateNew() { ApplyDecl(*this, Decl()); }
 
 void TDeclaredDevice::CreateFromText(TokenReader& r, std::string_view nameLine, uint16_t order, uint16_t addr) {
   TBaseDevice::CreateFromText(r, nameLine, order, addr);
   CreateNew();
   ReadBody(r);
+}
+
+InitValueDialogKind TDeclaredDevice::InitValueDialog(int comp) const {
+  if (comp >= 0 && static_cast<size_t>(comp) < Comps.size()) {
+    const TDevComp& c = Comps[static_cast<size_t>(comp)];
+    if (!c.IsInp && c.IsVar) {
+      InitValueDialogKind own = OutputDialogOf(Decl(), c.Num);
+      if (own != InitValueDialogKind::None) return own;
+    }
+  }
+  return TBaseDevice::InitValueDialog(comp);
 }
 
 void TDeclaredDevice::WriteText(std::string& out) const {

@@ -13,16 +13,21 @@ namespace mv {
 // body in the order the writer wrote it.
 class TDeclaredDevice : public TBaseDevice {
  public:
-  explicit TDeclaredDevice(const char* type) : type_(type) {}
+  explicit TDeclaredDevice(const char* type) : type_(type), decl_(FindDecl(type)) {}
   void CreateNew() override;
   void CreateFromText(TokenReader& r, std::string_view nameLine, uint16_t order, uint16_t addr) override;
   void WriteText(std::string& out) const override;
-  const TypeDecl& Decl() const;
+  // The outputs the type's row names get their dialogs, the others the base rule.
+  InitValueDialogKind InitValueDialog(int comp) const override;
+  const TypeDecl& Decl() const { return *decl_; }
 
  protected:
   virtual void ReadBody(TokenReader& r) = 0;
   virtual void WriteBody(std::string& out) const = 0;
   const char* type_;
+
+ private:
+  const TypeDecl* decl_;
 };
 
 // The generic body: a reference line per input and a value line per parameter.

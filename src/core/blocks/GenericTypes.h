@@ -1,69 +1,10 @@
 #pragma once
-// Block types with the generic body and no behaviour of their own.
+// Block types with the generic body and behaviour of their own (the types
+// without any share TGenericDevice, made by the registry), and the texts of
+// the external tag dialog.
 #include "DeclaredDevice.h"
 
 namespace mv {
-
-#define MV_GENERIC_TYPE(Cls, Type)                   \
-  class Cls : public TGenericDevice {                \
-   public:                                           \
-    Cls() : TGenericDevice(Type) {}                  \
-  };
-
-MV_GENERIC_TYPE(TDevAndor, "ANDOR")
-MV_GENERIC_TYPE(TDevDiffa, "DIFFA")
-MV_GENERIC_TYPE(TDevDiffb, "DIFFB")
-MV_GENERIC_TYPE(TDevDiffc, "DIFFC")
-MV_GENERIC_TYPE(TDevDlta, "DLTA")
-MV_GENERIC_TYPE(TDevDzr12, "DZR12")
-MV_GENERIC_TYPE(TDevDzr6, "DZR6")
-MV_GENERIC_TYPE(TDevDzrA, "DZRA")
-MV_GENERIC_TYPE(TDevGlsA, "GLSA")
-MV_GENERIC_TYPE(TDevI7017, "I7017")
-MV_GENERIC_TYPE(TDevI7024, "I7024")
-MV_GENERIC_TYPE(TDevKARTU, "KARTU")
-MV_GENERIC_TYPE(TDevKARTU_SEQ, "KARTUSEQ")
-MV_GENERIC_TYPE(TDevLoadA, "LOADA")
-MV_GENERIC_TYPE(TDevMema, "MEMA")
-MV_GENERIC_TYPE(TDevMits, "MITS")
-MV_GENERIC_TYPE(TDevMixA, "MIXA")
-MV_GENERIC_TYPE(TDevMixB, "MIXB")
-MV_GENERIC_TYPE(TDevMnmA, "MNMA")
-MV_GENERIC_TYPE(TDevOuta, "OUTA")
-MV_GENERIC_TYPE(TDevParBn, "PARBN")
-MV_GENERIC_TYPE(TDevPario, "PARIO")
-MV_GENERIC_TYPE(TDevPDRA, "PDRA")
-MV_GENERIC_TYPE(TDevpPer, "PPER")
-MV_GENERIC_TYPE(TDevPrioA, "PRIOA")
-MV_GENERIC_TYPE(TDevRcbi, "RCBI")
-MV_GENERIC_TYPE(TDevRcbo, "RCBO")
-MV_GENERIC_TYPE(TDevRcui, "RCUI")
-MV_GENERIC_TYPE(TDevRcuo, "RCUO")
-MV_GENERIC_TYPE(TDevREGA, "REGA")
-MV_GENERIC_TYPE(TDevREGK, "REGK")
-MV_GENERIC_TYPE(TDevSaveSum, "SAVESUM")
-MV_GENERIC_TYPE(TDevSclA, "SCLA")
-MV_GENERIC_TYPE(TDevSeqB, "SEQB")
-MV_GENERIC_TYPE(TDevSeqC, "SEQC")
-MV_GENERIC_TYPE(TDevSqbA, "SQBA")
-MV_GENERIC_TYPE(TDevStata, "STATA")
-MV_GENERIC_TYPE(TDevStepper, "STEPPER")
-MV_GENERIC_TYPE(TDevStma, "STMA")
-MV_GENERIC_TYPE(TDevStmb, "STMB")
-MV_GENERIC_TYPE(TDevStmc, "STMC")
-MV_GENERIC_TYPE(TDevStmd, "STMD")
-MV_GENERIC_TYPE(TDevSys, "SYS")
-MV_GENERIC_TYPE(TDevTRM200, "TRM200")
-MV_GENERIC_TYPE(TDevTRM212, "TRM212")
-MV_GENERIC_TYPE(TDevTrSil, "TRSIL")
-MV_GENERIC_TYPE(TDevVala, "VALA")
-MV_GENERIC_TYPE(TDevXAPin, "XAPIN")
-MV_GENERIC_TYPE(TDevZcta, "ZCTA")
-MV_GENERIC_TYPE(TDevZdva, "ZDVA")
-MV_GENERIC_TYPE(TDevZDVB, "ZDVB")
-MV_GENERIC_TYPE(TDevZDVS, "ZDVS")
-
-#undef MV_GENERIC_TYPE
 
 // The fields of the external tag dialog: the name split at its first ":"
 // (no ":" gives an empty path and the whole name as the tag).

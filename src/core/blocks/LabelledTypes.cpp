@@ -138,27 +138,6 @@ ListContent TNoInputsDevice::ShowInputs() const {
   return lc;
 }
 
-namespace {
-// The output with that number, for the dialogs chosen by output number.
-bool IsOutputNum(const TBaseDevice& d, int comp, unsigned num) {
-  return IsOutputComp(d, comp) && d.Comps[static_cast<size_t>(comp)].IsVar && d.Comps[static_cast<size_t>(comp)].Num == num;
-}
-}  // namespace
-
-InitValueDialogKind TDevOper::InitValueDialog(int comp) const {
-  return IsOutputNum(*this, comp, 1) ? InitValueDialogKind::Oper : TLabelledDevice::InitValueDialog(comp);
-}
-
-InitValueDialogKind TDevPlrks::InitValueDialog(int comp) const {
-  return IsOutputNum(*this, comp, 75) ? InitValueDialogKind::PlrksMaska : TNoInputsDevice::InitValueDialog(comp);
-}
-
-InitValueDialogKind TDevRksv::InitValueDialog(int comp) const {
-  if (IsOutputNum(*this, comp, 6)) return InitValueDialogKind::RksvBlok;
-  if (IsOutputNum(*this, comp, 7)) return InitValueDialogKind::RksvFlags;
-  return TLabelledDevice::InitValueDialog(comp);
-}
-
 void TDevZdvh::SetDefaultTags() {
   EnableTag(static_cast<size_t>(FindComp("Opened")), 2, 0, 1);
   EnableTag(static_cast<size_t>(FindComp("Blok")), 0, 2, 1);

@@ -44,18 +44,14 @@ class TDevDly : public TDevOdv {
   TDevDly();
 };
 
-// The operation code of OPER has a dialog of its own.
 class TDevOper : public TLabelledDevice {
  public:
   TDevOper();
-  InitValueDialogKind InitValueDialog(int comp) const override;
 };
 
-// The blocking and the flags of RKSV have dialogs of their own.
 class TDevRksv : public TLabelledDevice {
  public:
   TDevRksv();
-  InitValueDialogKind InitValueDialog(int comp) const override;
 };
 
 // Types without inputs: their inputs list hides the menu's first two items.
@@ -73,11 +69,9 @@ class TDevPldat : public TNoInputsDevice {
  public:
   TDevPldat();
 };
-// The channel mask of PLRKS has a dialog of its own.
 class TDevPlrks : public TNoInputsDevice {
  public:
   TDevPlrks();
-  InitValueDialogKind InitValueDialog(int comp) const override;
 };
 class TDevPlvi : public TNoInputsDevice {
  public:

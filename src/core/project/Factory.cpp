@@ -1,19 +1,9 @@
 #include "Factory.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <stdexcept>
 
 #include "../blocks/Decl.h"
-#include "../blocks/DevAddedInputs.h"
-#include "../blocks/DevAnd.h"
-#include "../blocks/DevByte.h"
-#include "../blocks/DevImported.h"
-#include "../blocks/DevMcha.h"
-#include "../blocks/DevMdta.h"
-#include "../blocks/DevPtbl.h"
-#include "../blocks/DevRefa.h"
-#include "../blocks/DevSeq.h"
-#include "../blocks/GenericTypes.h"
-#include "../blocks/LabelledTypes.h"
 #include "../platform/Fs.h"
 #include "../text/Str.h"
 #include "../text/Translit.h"
@@ -23,86 +13,42 @@
 namespace mv {
 namespace {
 
-using Maker = std::unique_ptr<TBaseDevice> (*)();
-template <class T>
-std::unique_ptr<TBaseDevice> Make() {
-  return std::make_unique<T>();
+// The catalogue tree from the registry rows: categories in their order,
+// the types of each at their positions.
+std::vector<CatalogueCategory> MakeCatalogue() {
+  std::vector<CatalogueCategory> out;
+  for (int k = 1; k <= static_cast<int>(kLastCategory); ++k) {
+    auto cat = static_cast<Category>(k);
+    std::vector<const CataloguePlace*> places;
+    for (const auto& d : AllDecls())
+      if (d.place.category == cat) places.push_back(&d.place);
+    std::sort(places.begin(), places.end(),
+              [](const CataloguePlace* a, const CataloguePlace* b) { return a->position < b->position; });
+    CatalogueCategory c{CategoryCaption(cat), {}};
+    for (size_t i = 0; i < places.size(); ++i) {
+      if (i > 0 && places[i]->position == places[i - 1]->position)
+        throw std::runtime_error(std::string("two types at one catalogue place: ") + places[i]->node);
+      c.nodes.emplace_back(places[i]->node);
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
 }
-
-struct Entry {
-  const char* type;
-  Maker make;
-};
-
-// Factory order.
-const Entry kTypes[] = {
-    {"MACH", Make<TDevMach>},       {"AND", Make<TDevAnd>},         {"OR", Make<TDevOr>},
-    {"SAVESUM", Make<TDevSaveSum>}, {"SUM", Make<TDevSum>},         {"PLCI", Make<TDevPlci>},
-    {"PLCO", Make<TDevPlco>},       {"PLRKS", Make<TDevPlrks>},     {"BYTE", Make<TDevByte>},
-    {"BIT", Make<TDevBit>},         {"WORD", Make<TDevWord>},       {"RKSV", Make<TDevRksv>},
-    {"GNR", Make<TDevGnr>},         {"TRIG", Make<TDevTrig>},       {"ODV", Make<TDevOdv>},
-    {"DLY", Make<TDevDly>},         {"REP", Make<TDevRep>},         {"CNT", Make<TDevCnt>},
-    {"IMP", Make<TDevImp>},         {"DCD", Make<TDevDcd>},         {"DESH", Make<TDevDesh>},
-    {"OPER", Make<TDevOper>},       {"BTN", Make<TDevBtn>},         {"NWES", Make<TDevNwes>},
-    {"MCTL", Make<TDevMctl>},       {"PLDAT", Make<TDevPldat>},     {"ZDVC", Make<TDevZdvc>},
-    {"ZDVH", Make<TDevZdvh>},       {"ZDVR", Make<TDevZdvr>},       {"TRAD", Make<TDevTrad>},
-    {"DTRG", Make<TDevDTRG>},       {"MCZSN", Make<TDevMczsn>},     {"IMPT", Make<TDevImpt>},
-    {"VSPA", Make<TDevVspa>},       {"VSPB", Make<TDevVspb>},       {"PLCNT", Make<TDevPlcnt>},
-    {"PLVI", Make<TDevPlvi>},       {"PLVO", Make<TDevPlvo>},       {"MUX", Make<TDevMux>},
-    {"SCN", Make<TDevScn>},         {"ZDVT", Make<TDevZdvt>},       {"VSPC", Make<TDevVspc>},
-    {"SEQ", Make<TDevSeq>},         {"DLTA", Make<TDevDlta>},       {"MCHA", Make<TDevMcha>},
-    {"ALM", Make<TDevAlm>},         {"MDTA", Make<TDevMdta>},       {"PARIO", Make<TDevPario>},
-    {"MNET", Make<TDevMnet>},       {"MNMA", Make<TDevMnmA>},       {"PARBN", Make<TDevParBn>},
-    {"SWCH", Make<TDevSwch>},       {"SYS", Make<TDevSys>},         {"SCLA", Make<TDevSclA>},
-    {"PRIOA", Make<TDevPrioA>},     {"LOADA", Make<TDevLoadA>},     {"ZDVA", Make<TDevZdva>},
-    {"ZDVB", Make<TDevZDVB>},       {"MIXA", Make<TDevMixA>},       {"REGA", Make<TDevREGA>},
-    {"REGK", Make<TDevREGK>},       {"SEQA", Make<TDevSeqA>},       {"SEQB", Make<TDevSeqB>},
-    {"SQBA", Make<TDevSqbA>},       {"PPER", Make<TDevpPer>},       {"ANDOR", Make<TDevAndor>},
-    {"MITS", Make<TDevMits>},       {"MCHB", Make<TDevMchb>},       {"PTBL", Make<TDevpTbl>},
-    {"SEQC", Make<TDevSeqC>},       {"GLSA", Make<TDevGlsA>},       {"DZRA", Make<TDevDzrA>},
-    {"MASKA", Make<TDevMaskA>},     {"RCBI", Make<TDevRcbi>},       {"RCBO", Make<TDevRcbo>},
-    {"RCUI", Make<TDevRcui>},       {"RCUO", Make<TDevRcuo>},       {"ZCTA", Make<TDevZcta>},
-    {"DIFFA", Make<TDevDiffa>},     {"DIFFB", Make<TDevDiffb>},     {"DIFFC", Make<TDevDiffc>},
-    {"KARTU", Make<TDevKARTU>},     {"KARTUSEQ", Make<TDevKARTU_SEQ>}, {"STEPPER", Make<TDevStepper>},
-    {"XAPIN", Make<TDevXAPin>},     {"I7017", Make<TDevI7017>},     {"I7024", Make<TDevI7024>},
-    {"TRSIL", Make<TDevTrSil>},     {"ZDVS", Make<TDevZDVS>},       {"SEQD", Make<TDevSeqD>},
-    {"STMA", Make<TDevStma>},       {"STMB", Make<TDevStmb>},       {"STMC", Make<TDevStmc>},
-    {"TRM200", Make<TDevTRM200>},   {"TRM212", Make<TDevTRM212>},   {"OIN", Make<TDevOIn>},
-    {"OINF", Make<TDevOInF>},       {"OOUT", Make<TDevOOut>},       {"LCD", Make<TDevTLCD>},
-    {"RTC", Make<TDevTRTC>},        {"VX30SYS", Make<TDevVX30Sys>}, {"PDRA", Make<TDevPDRA>},
-    {"DZR6", Make<TDevDzr6>},       {"DZR12", Make<TDevDzr12>},     {"MIXB", Make<TDevMixB>},
-    {"VALA", Make<TDevVala>},       {"TAGA", Make<TDevTaga>},       {"STATA", Make<TDevStata>},
-    {"MEMA", Make<TDevMema>},       {"CRC16", Make<TDevCrc16>},     {"STMD", Make<TDevStmd>},
-    {"REFA", Make<TDevRefa>},       {"OUTA", Make<TDevOuta>},       {"MDBR", Make<TDevMdbr>},
-};
-
-const std::unordered_map<std::string_view, Maker>& Index() {
-  static const auto* m = [] {
-    auto* x = new std::unordered_map<std::string_view, Maker>();
-    for (const auto& e : kTypes) (*x)[e.type] = e.make;
-    return x;
-  }();
-  return *m;
-}
-
-const std::vector<CatalogueCategory> kCatalogue = {
-#include "CatalogueTable.inc"
-};
 
 }  // namespace
 
 const std::vector<std::string>& TypeNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> v;
-    for (const auto& e : kTypes) v.emplace_back(e.type);
+    for (const auto& d : AllDecls()) v.push_back(d.type);
     return v;
   }();
   return names;
 }
 
 std::unique_ptr<TBaseDevice> MakeBlockObject(std::string_view type) {
-  auto it = Index().find(type);
-  return it == Index().end() ? nullptr : it->second();
+  const TypeDecl* d = FindDecl(type);
+  return d ? d->make(*d) : nullptr;
 }
 
 std::string ClassOfType(std::string_view type) {
@@ -214,7 +160,10 @@ AddBlockResult CreateBlockAsDialog(TProject& p, std::string_view type, std::stri
   return r;
 }
 
-const std::vector<CatalogueCategory>& Catalogue() { return kCatalogue; }
+const std::vector<CatalogueCategory>& Catalogue() {
+  static const std::vector<CatalogueCategory> catalogue = MakeCatalogue();
+  return catalogue;
+}
 
 std::string NodeType(std::string_view node) { return std::string(node.substr(0, node.find(' '))); }
 
