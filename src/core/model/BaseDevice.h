@@ -112,28 +112,25 @@ class TBaseDevice {
 
   size_t CompCount() const { return Comps.size(); }
 
-  // slot 0: constructor used by the project reader. Reads the header fields
-  // from the name line; a type then sets up its components and reads its body.
+  // Construction by the project reader: reads the header fields from the
+  // name line; a type then sets up its components and reads its body.
   virtual void CreateFromText(TokenReader& body, std::string_view nameLine, uint16_t order, uint16_t addr);
-  // slot 1: constructor used when the user adds a block.
+  // Construction when the user adds a block.
   virtual void CreateNew() = 0;
-  // slots 2, 3: the contents of the inputs and outputs lists.
+  // The contents of the inputs and outputs lists.
   virtual ListContent ShowInputs() const;
   virtual ListContent ShowOutputs(bool hexMode) const;
-  // slot 4 is the initial value dialog, which belongs to the window layer;
-  // this tells which dialog a component gets.
+  // The initial value dialog belongs to the window layer; this tells which
+  // dialog a component gets.
   virtual InitValueDialogKind InitValueDialog(int comp) const;
-  // slot 5: the block's text block without the command list and the ".".
+  // The block's text block without the command list and the ".".
   virtual void WriteText(std::string& out) const;
-  // slot 6
   void WriteCmdList(std::string& out) const;
-  // slot 7
   void WriteHeader(std::string& out) const;
-  // slot 8: runs the command list; true when the block changed.
+  // Runs the command list; true when the block changed.
   virtual bool ProcessCmdList() { return false; }
-  // slot 9
   virtual void SetDefaultTags() {}
-  // slot 10
+  // The block's element of the XML copy.
   virtual void WriteXml(XmlOut& x) const;
 
   // The extra list items of the type (ShowInputs/ShowOutputs name them):

@@ -110,7 +110,7 @@ void TJtbustcpClient::LoadTagList() {
   StartRequest(kJtbusOpen);
   out_.WriteShortString(filter);
   out_.WriteShortString(clientDescr);
-  out_.WriteWord(reserved);
+  out_.WriteWord(0);  // the request's last word is always 0
   Exchange();
   uint32_t n = in_.Read24();
 

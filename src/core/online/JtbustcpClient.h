@@ -72,7 +72,6 @@ class TJtbustcpClient {
   std::string filter;
   std::string host = "localhost";
   uint16_t port = kJtbusDefaultPort;
-  uint16_t reserved = 0;  // sent when opening, never changed
   std::atomic<int> period{500};
   int timeout = 3000;
 

@@ -28,8 +28,6 @@ class TPortHolder;
 // One tag of a module.
 struct TWorkRec {
   TBaseModule* owner = nullptr;
-  int32_t reserved0 = 0;
-  int32_t reserved3 = 3;
   std::atomic<int32_t> value{0};       // current value
   std::atomic<int32_t> writeValue{0};  // value to send
   std::atomic<uint8_t> received{0};    // a value has been read (or looped back)
@@ -37,7 +35,6 @@ struct TWorkRec {
   // the request, so the thread clears only the request it has sent and a
   // newer one made during the exchange stays pending.
   std::atomic<uint32_t> writePending{0};
-  uint8_t reserved = 0;
   std::string addr;  // the position as 4 hex digits
   std::string name;
   uint8_t flagA = 0;
@@ -52,12 +49,9 @@ struct TWorkRec {
 // One published status value of a module.
 struct TModuleStatusRec {
   TBaseModule* owner = nullptr;
-  int32_t reserved0 = 0;
   uint8_t kind = 0;  // 0 a 32-bit integer, 1 a byte read as 0 or 1
   std::atomic<int32_t> last{0};
-  int32_t reserved1 = 0;
   std::atomic<uint8_t> changed{0};
-  uint8_t reserved2 = 0;
   std::string addr;  // "s" + the record's index as 4 hex digits
   std::string name;  // "SYSTEM." + status name
   const std::atomic<int32_t>* watchedInt = nullptr;
