@@ -113,7 +113,7 @@ void SetExtraItems(QMenu* menu, const ListContent& lc) {
     }
     QAction* a = menu->addAction(Q(item.caption));
     if (!item.shortcut.empty()) a->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
-    a->setObjectName(QString::fromStdString("list" + item.command));
+    a->setObjectName(QStringLiteral("list") + QString::fromLatin1(ListCmdName(item.command)));
     a->setEnabled(false);
   }
 }

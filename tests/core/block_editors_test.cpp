@@ -124,8 +124,8 @@ TEST(SeqEditor, SeqaKeepsTimesInVariableBlocksAndDrivesThroughDcd) {
   seqa->Comps[static_cast<size_t>(seqa->FindComp("QntWork"))].Value = "3";
   seqa->Comps[static_cast<size_t>(seqa->FindComp("DefStopTime"))].Value = "9";
   for (int k = 0; k < 2; ++k) {
-    RunListCommand(p, starts->Addr, "AddVariable", -1);
-    RunListCommand(p, stops->Addr, "AddVariable", -1);
+    RunListCommand(p, starts->Addr, ListCmd::AddVariable, -1);
+    RunListCommand(p, stops->Addr, ListCmd::AddVariable, -1);
   }
   p.Edit(starts->Addr)->Comps[1].Value = "30";
   // Without a DCD on CntWork only the times can be edited.

@@ -59,26 +59,26 @@ int OpenBlock(TProject& p, const std::string& file, const std::string& addrText,
 // The operations of `edit`: the list item each runs and what it takes.
 struct EditOp {
   const char* op;
-  const char* command;  // "" for move-var, which picks MoveUp or MoveDown
+  ListCmd command;  // None for move-var, which picks MoveUp or MoveDown
   bool row;             // takes ROW
   bool text;            // takes a text (LETTER, TEXT, up|down)
 };
 const EditOp kEditOps[] = {
-    {"add-input", "AddInput", false, false},
-    {"del-input", "DeleteInput", true, false},
-    {"sort-inputs", "SortInputs", false, false},
-    {"add-trigres", "AddTrigRes", false, false},
-    {"add-suspend", "AddSuspend", false, false},
-    {"next-group", "AddInputNextGroup", false, false},
-    {"set-group", "ChangeGroup", false, true},
-    {"add-var", "AddVariable", false, false},
-    {"del-var", "DeleteVariable", true, false},
-    {"rename", "Rename", true, true},
-    {"move-var", "", true, true},
-    {"ptbl-add", "AddTextInput", false, false},
-    {"ptbl-del", "DeleteTextInput", true, false},
-    {"ptbl-text", "SetTextOfInput", true, true},
-    {"transform", "Transform", false, true},
+    {"add-input", ListCmd::AddInput, false, false},
+    {"del-input", ListCmd::DeleteInput, true, false},
+    {"sort-inputs", ListCmd::SortInputs, false, false},
+    {"add-trigres", ListCmd::AddTrigRes, false, false},
+    {"add-suspend", ListCmd::AddSuspend, false, false},
+    {"next-group", ListCmd::AddInputNextGroup, false, false},
+    {"set-group", ListCmd::ChangeGroup, false, true},
+    {"add-var", ListCmd::AddVariable, false, false},
+    {"del-var", ListCmd::DeleteVariable, true, false},
+    {"rename", ListCmd::Rename, true, true},
+    {"move-var", ListCmd::None, true, true},
+    {"ptbl-add", ListCmd::AddTextInput, false, false},
+    {"ptbl-del", ListCmd::DeleteTextInput, true, false},
+    {"ptbl-text", ListCmd::SetTextOfInput, true, true},
+    {"transform", ListCmd::Transform, false, true},
 };
 
 int Edit(const Context&, const Args& a) {
@@ -93,7 +93,7 @@ int Edit(const Context&, const Args& a) {
   }
   struct Planned {
     const EditOp* def;
-    std::string command;
+    ListCmd command;
     int row = -1;
     std::string text;
   };
@@ -126,7 +126,7 @@ int Edit(const Context&, const Args& a) {
         Err("edit: move-var ROW up|down");
         return kUsage;
       }
-      pl.command = pl.text == "up" ? "MoveUp" : "MoveDown";
+      pl.command = pl.text == "up" ? ListCmd::MoveUp : ListCmd::MoveDown;
     }
     plan.push_back(std::move(pl));
   }
@@ -148,7 +148,7 @@ int Edit(const Context&, const Args& a) {
       return kUsage;
     }
     std::vector<std::string> answers;
-    if (pl.def->text && pl.def->command[0]) answers.push_back(pl.text);
+    if (pl.def->text && pl.def->command != ListCmd::None) answers.push_back(pl.text);
     EditResult r = RunListCommand(p, addr, pl.command, pl.row, answers);
     if (r.refused) {
       Err(r.message);

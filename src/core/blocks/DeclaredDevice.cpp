@@ -84,7 +84,7 @@ std::vector<BodyLine> MakeLines(const char* type, std::initializer_list<LineDef>
   return lines;
 }
 
-void AddLines(std::vector<BodyLine>& lines, const char* label, char kind, size_t first, size_t last) {
+void AddLines(std::vector<BodyLine>& lines, const char* label, LineKind kind, size_t first, size_t last) {
   for (size_t i = first; i <= last; ++i) lines.push_back({label, kind, i});
 }
 
@@ -92,10 +92,10 @@ void TLabelledDevice::ReadBody(TokenReader& r) {
   for (const auto& l : lines_) {
     TDevComp& c = Comps[l.index];
     switch (l.kind) {
-      case 'r': ReadRef(r, c); break;
-      case 'b': c.Value = DecStr(BinToInt(r.Next())); break;
-      case 'n': ReadNamedVal(r, c); break;
-      default: ReadVal(r, c);
+      case LineKind::Ref: ReadRef(r, c); break;
+      case LineKind::Bits: c.Value = DecStr(BinToInt(r.Next())); break;
+      case LineKind::NamedVal: ReadNamedVal(r, c); break;
+      case LineKind::Val: ReadVal(r, c); break;
     }
   }
 }
@@ -104,17 +104,17 @@ void TLabelledDevice::WriteBody(std::string& out) const {
   for (const auto& l : lines_) {
     size_t i = l.index;
     switch (l.kind) {
-      case 'r': WriteRefLine(out, *this, l.label, i); break;
-      case 'b':
+      case LineKind::Ref: WriteRefLine(out, *this, l.label, i); break;
+      case LineKind::Bits:
         out += l.label;
         out += BinStr(static_cast<unsigned>(IntOr(Comps[i].Value)) & 0xFFFF, 16);
         out += kCrLf;
         break;
-      case 'n':
+      case LineKind::NamedVal:
         out += l.label;
         WriteNamedValLine(out, *this, i);
         break;
-      default: WriteValLine(out, *this, l.label, i);
+      case LineKind::Val: WriteValLine(out, *this, l.label, i); break;
     }
   }
 }

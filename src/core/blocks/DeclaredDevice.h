@@ -41,20 +41,26 @@ class TGenericDevice : public TDeclaredDevice {
 };
 
 // A labelled body: fixed lines, each a literal label and one reference or value.
+enum class LineKind : uint8_t {
+  Ref,       // a reference
+  Val,       // a value
+  Bits,      // a value as 16 binary digits
+  NamedVal,  // a value, " //" and the component's name
+};
 struct LineDef {
   const char* label;
-  char kind;         // 'r' reference, 'v' value, 'b' 16 binary digits, 'n' value and " //" + name
+  LineKind kind;
   const char* comp;  // component name, or "#N" for the component at index N
 };
 struct BodyLine {
   std::string label;
-  char kind;
+  LineKind kind;
   size_t index;
 };
 // Resolves the component names of a type's line list once.
 std::vector<BodyLine> MakeLines(const char* type, std::initializer_list<LineDef> defs);
 // The same kind and label for the components first..last.
-void AddLines(std::vector<BodyLine>& lines, const char* label, char kind, size_t first, size_t last);
+void AddLines(std::vector<BodyLine>& lines, const char* label, LineKind kind, size_t first, size_t last);
 
 class TLabelledDevice : public TDeclaredDevice {
  public:

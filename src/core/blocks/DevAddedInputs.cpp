@@ -7,6 +7,8 @@
 namespace mv {
 namespace {
 
+using enum LineKind;
+
 TDevComp Input(std::string name) {
   TDevComp c;
   c.Name = std::move(name);
@@ -47,13 +49,14 @@ TAddedInputsDevice::Layout MakeLayout(const char* type, std::initializer_list<Li
   return l;
 }
 
-const std::vector<ListMenuItem> kAddDelete = {{"Добавить вход", "Ins", "AddInput"}, {"Удалить вход", "Del", "DeleteInput"}};
+const std::vector<ListMenuItem> kAddDelete = {{"Добавить вход", "Ins", ListCmd::AddInput},
+                                              {"Удалить вход", "Del", ListCmd::DeleteInput}};
 
 const TAddedInputsDevice::Layout& MachLayout() {
   static const auto l = [] {
-    auto x = MakeLayout("MACH", {L{"inp=", 'r', "MasterIn"}, L{"trr=", 'r', "TrigReset"}}, "res#",
-                        {L{"tstr=", 'v', "TimeStart"}, L{"tstp=", 'v', "TimeStop"}, L{"talm=", 'v', "TimeAlarm"},
-                         L{"blok=", 'v', "Blok"}, L{"chnl=", 'v', "Channel"}},
+    auto x = MakeLayout("MACH", {L{"inp=", Ref, "MasterIn"}, L{"trr=", Ref, "TrigReset"}}, "res#",
+                        {L{"tstr=", Val, "TimeStart"}, L{"tstp=", Val, "TimeStop"}, L{"talm=", Val, "TimeAlarm"},
+                         L{"blok=", Val, "Blok"}, L{"chnl=", Val, "Channel"}},
                         kAddDelete, {266, 0, "не более 254 добавленных входов"});
     x.counted = {static_cast<size_t>(DeclIndex(*FindDecl("MACH"), "Reset"))};
     return x;
@@ -63,17 +66,18 @@ const TAddedInputsDevice::Layout& MachLayout() {
 
 const TAddedInputsDevice::Layout& ZdvcLayout() {
   static const auto l = MakeLayout(
-      "ZDVC", {L{"trr=", 'r', "TrigReset"}, L{"dop=", 'r', "DoOpen"}, L{"dcl=", 'r', "DoClose"}}, "en#",
-      {L{"co=", 'v', "ChnlOut"}, L{"cio=", 'v', "ChnlInA"}, L{"cic=", 'v', "ChnlInB"}, L{"dly=", 'v', "Delay"},
-       L{"ctl=", 'v', "Control"}, L{"blk=", 'v', "Blok"}},
+      "ZDVC", {L{"trr=", Ref, "TrigReset"}, L{"dop=", Ref, "DoOpen"}, L{"dcl=", Ref, "DoClose"}}, "en#",
+      {L{"co=", Val, "ChnlOut"}, L{"cio=", Val, "ChnlInA"}, L{"cic=", Val, "ChnlInB"}, L{"dly=", Val, "Delay"},
+       L{"ctl=", Val, "Control"}, L{"blk=", Val, "Blok"}},
       kAddDelete, {267, 0, "не более 254 добавленных входов"});
   return l;
 }
 
 const TAddedInputsDevice::Layout& TradLayout(const char* type) {
   auto make = [](const char* t) {
-    return MakeLayout(t, {L{"min=", 'r', "MasterIn"}, L{"trs=", 'r', "TrigSet"}}, "en#", {},
-                      {{"Добавить вход Enable (AND)", "Ins", "AddInput"}, {"Удалить вход Enable (AND)", "Del", "DeleteInput"}},
+    return MakeLayout(t, {L{"min=", Ref, "MasterIn"}, L{"trs=", Ref, "TrigSet"}}, "en#", {},
+                      {{"Добавить вход Enable (AND)", "Ins", ListCmd::AddInput},
+                       {"Удалить вход Enable (AND)", "Del", ListCmd::DeleteInput}},
                       {258, 0, "не более 258 компонентов"});
   };
   static const auto trad = make("TRAD");
@@ -84,35 +88,36 @@ const TAddedInputsDevice::Layout& TradLayout(const char* type) {
 const TAddedInputsDevice::Layout& MczsnLayout() {
   static const auto l = MakeLayout(
       "MCZSN",
-      {L{"start=", 'r', "InpStart"}, L{"sost=", 'r', "Sost"}, L{"inpval=", 'r', "InpValue"}, L{"bahigh=", 'r', "B1_High"},
-       L{"balow=", 'r', "B1_Low"}, L{"bbhigh=", 'r', "B2_High"}, L{"bblow=", 'r', "B2_Low"}, L{"upload=", 'r', "Upload"}},
+      {L{"start=", Ref, "InpStart"}, L{"sost=", Ref, "Sost"}, L{"inpval=", Ref, "InpValue"}, L{"bahigh=", Ref, "B1_High"},
+       L{"balow=", Ref, "B1_Low"}, L{"bbhigh=", Ref, "B2_High"}, L{"bblow=", Ref, "B2_Low"}, L{"upload=", Ref, "Upload"}},
       "enstop#",
-      {L{"icl=", 'v', "Iclose"}, L{"iop=", 'v', "Iopen"}, L{"dly=", 'v', "DlyZ1Op"}, L{"dly=", 'v', "DlyZ2Op"},
-       L{"dly=", 'v', "DlyZ2Cl"}, L{"dly=", 'v', "DlyStart"}, L{"dly=", 'v', "DlyUpld"}, L{"prm=", 'v', "Param1"},
-       L{"prm=", 'v', "Param2"}},
-      {{"Добавить вход InpStop", "Ins", "AddInput"}, {"Удалить вход InpStop", "Del", "DeleteInput"}},
+      {L{"icl=", Val, "Iclose"}, L{"iop=", Val, "Iopen"}, L{"dly=", Val, "DlyZ1Op"}, L{"dly=", Val, "DlyZ2Op"},
+       L{"dly=", Val, "DlyZ2Cl"}, L{"dly=", Val, "DlyStart"}, L{"dly=", Val, "DlyUpld"}, L{"prm=", Val, "Param1"},
+       L{"prm=", Val, "Param2"}},
+      {{"Добавить вход InpStop", "Ins", ListCmd::AddInput}, {"Удалить вход InpStop", "Del", ListCmd::DeleteInput}},
       {279, 0, "не более 254 добавленных входов"});
   return l;
 }
 
 const TAddedInputsDevice::Layout& MctlLayout() {
-  static const auto l = MakeLayout("MCTL", {}, "#", {L{"ctrl=", 'v', "Control"}},
-                                   {{"Добавить группу входов", "Ins", "AddInput"}, {"Удалить группу входов", "Del", "DeleteInput"}},
+  static const auto l = MakeLayout("MCTL", {}, "#", {L{"ctrl=", Val, "Control"}},
+                                   {{"Добавить группу входов", "Ins", ListCmd::AddInput},
+                                    {"Удалить группу входов", "Del", ListCmd::DeleteInput}},
                                    {256, 0, "не более 85 групп входов"}, 3);
   return l;
 }
 
 const TAddedInputsDevice::Layout& ZdvtLayout() {
   static const auto l = MakeLayout("ZDVT",
-                                   {L{"en=", 'r', "Enable"}, L{"ctrl=", 'v', "Control"}, L{"blok=", 'v', "Blok"},
-                                    L{"flags=", 'v', "Flags"}, L{"delay=", 'v', "Delay"}, L{"param=", 'v', "Param"}},
+                                   {L{"en=", Ref, "Enable"}, L{"ctrl=", Val, "Control"}, L{"blok=", Val, "Blok"},
+                                    L{"flags=", Val, "Flags"}, L{"delay=", Val, "Delay"}, L{"param=", Val, "Param"}},
                                    "en#", {}, kAddDelete, {0, 64, "не более 64 групп"}, 3);
   return l;
 }
 
 const TAddedInputsDevice::Layout& ScnLayout() {
   static const auto l = [] {
-    auto x = MakeLayout("SCN", {L{"oper=", 'v', "Oper"}}, "en#", {}, kAddDelete, {0, 128, "не более 128 условий"}, 2);
+    auto x = MakeLayout("SCN", {L{"oper=", Val, "Oper"}}, "en#", {}, kAddDelete, {0, 128, "не более 128 условий"}, 2);
     x.namedValues = true;
     return x;
   }();
@@ -120,7 +125,7 @@ const TAddedInputsDevice::Layout& ScnLayout() {
 }
 
 const TAddedInputsDevice::Layout& MaskaLayout() {
-  static const auto l = MakeLayout("MASKA", {L{"value=", 'v', "Value"}}, "en#", {}, kAddDelete, {0, 64, "не более 64 пар"}, 2);
+  static const auto l = MakeLayout("MASKA", {L{"value=", Val, "Value"}}, "en#", {}, kAddDelete, {0, 64, "не более 64 пар"}, 2);
   return l;
 }
 
@@ -133,7 +138,7 @@ void TAddedInputsDevice::AppendGroup() {
 void TAddedInputsDevice::ReadLines(TokenReader& r, const std::vector<BodyLine>& lines) {
   for (const auto& l : lines) {
     TDevComp& c = Comps[l.index];
-    if (l.kind == 'r')
+    if (l.kind == Ref)
       ReadRef(r, c);
     else
       ReadVal(r, c);
@@ -142,7 +147,7 @@ void TAddedInputsDevice::ReadLines(TokenReader& r, const std::vector<BodyLine>& 
 
 void TAddedInputsDevice::WriteLines(std::string& out, const std::vector<BodyLine>& lines) const {
   for (const auto& l : lines) {
-    if (l.kind == 'r')
+    if (l.kind == Ref)
       WriteRefLine(out, *this, l.label, l.index);
     else
       WriteValLine(out, *this, l.label, l.index);
@@ -221,13 +226,13 @@ void TAddedInputsDevice::RemoveGroup(size_t k) {
   if (Project) remap.Apply(*Project, Addr);
 }
 
-EditResult TAddedInputsDevice::ListCommand(std::string_view command, int comp, const std::vector<std::string>&) {
-  if (command == "AddInput") {
+EditResult TAddedInputsDevice::ListCommand(ListCmd command, int comp, const std::vector<std::string>&) {
+  if (command == ListCmd::AddInput) {
     if (AtLimit()) return EditResult::Refused(LimitMessage(*this, layout_.limitText));
     AppendGroup();
     return EditResult::Changed(static_cast<int>(Comps.size() - layout_.groupSize));
   }
-  if (command == "DeleteInput") {
+  if (command == ListCmd::DeleteInput) {
     // The fixed inputs cannot be deleted; a row gives its whole group.
     int g = IsInputComp(*this, comp) ? GroupOf(comp) : -1;
     if (g < 0) return {};
@@ -239,7 +244,7 @@ EditResult TAddedInputsDevice::ListCommand(std::string_view command, int comp, c
 
 ListContent TAddedInputsDevice::ShowInputs() const {
   ListContent lc = TBaseDevice::ShowInputs();
-  lc.extra.push_back({"-", "", ""});
+  lc.extra.push_back({"-", "", ListCmd::None});
   for (const auto& m : layout_.menu) lc.extra.push_back(m);
   return lc;
 }
@@ -283,16 +288,16 @@ std::vector<TDevComp> TDevScn::MakeGroup(size_t k) const {
 
 ListContent TDevScn::ShowOutputs(bool hexMode) const {
   ListContent lc = TBaseDevice::ShowOutputs(hexMode);
-  AddMenu(lc, {{"Переименовать", "Alt+V", "Rename", ListAsk::Text},
-               {"Имя по шаблону на Input`e", "Alt+T", "NameFromInput", ListAsk::None}});
+  AddMenu(lc, {{"Переименовать", "Alt+V", ListCmd::Rename, ListAsk::Text},
+               {"Имя по шаблону на Input`e", "Alt+T", ListCmd::NameFromInput, ListAsk::None}});
   return lc;
 }
 
-ListQuery TDevScn::QueryListItem(std::string_view command, int comp) const {
+ListQuery TDevScn::QueryListItem(ListCmd command, int comp) const {
   // Both items serve the value outputs of the conditions (the third row on).
-  if (command == "Rename" && IsOutputComp(*this, comp) && GroupOf(comp) >= 0)
+  if (command == ListCmd::Rename && IsOutputComp(*this, comp) && GroupOf(comp) >= 0)
     return RenameQuery(Comps[static_cast<size_t>(comp)].Name);
-  if (command == "NameFromInput" && IsOutputComp(*this, comp) && GroupOf(comp) >= 0) {
+  if (command == ListCmd::NameFromInput && IsOutputComp(*this, comp) && GroupOf(comp) >= 0) {
     ListQuery q;
     q.applies = true;
     return q;
@@ -300,11 +305,11 @@ ListQuery TDevScn::QueryListItem(std::string_view command, int comp) const {
   return {};
 }
 
-EditResult TDevScn::ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) {
-  if (command == "Rename" || command == "NameFromInput") {
+EditResult TDevScn::ListCommand(ListCmd command, int comp, const std::vector<std::string>& args) {
+  if (command == ListCmd::Rename || command == ListCmd::NameFromInput) {
     if (!IsOutputComp(*this, comp) || GroupOf(comp) < 0) return {};
     std::string name;
-    if (command == "Rename") {
+    if (command == ListCmd::Rename) {
       name = CutName(Answer(args));
       if (auto why = NameRefusal(name)) return EditResult::Refused(*why);
     } else {

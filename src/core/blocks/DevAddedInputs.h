@@ -41,7 +41,7 @@ class TAddedInputsDevice : public TDeclaredDevice {
   // gaps), and the references of other blocks follow their outputs; those
   // to the removed outputs are cleared.
   void RemoveGroup(size_t k);
-  EditResult ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) override;
+  EditResult ListCommand(ListCmd command, int comp, const std::vector<std::string>& args) override;
 
  protected:
   void ReadBody(TokenReader& r) override;
@@ -72,8 +72,8 @@ class TDevScn : public TAddedInputsDevice {
   TDevScn();
   std::vector<TDevComp> MakeGroup(size_t k) const override;
   ListContent ShowOutputs(bool hexMode) const override;
-  ListQuery QueryListItem(std::string_view command, int comp) const override;
-  EditResult ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) override;
+  ListQuery QueryListItem(ListCmd command, int comp) const override;
+  EditResult ListCommand(ListCmd command, int comp, const std::vector<std::string>& args) override;
 };
 
 class TDevTrad : public TAddedInputsDevice {

@@ -39,7 +39,9 @@ void TDevAnd::WriteBody(std::string& out) const {
 ListContent TDevAnd::ShowInputs() const {
   ListContent lc = TBaseDevice::ShowInputs();
   lc.tagItem = false;
-  AddMenu(lc, {{"Добавить вход", "Ins", "AddInput"}, {"Удалить вход", "Del", "DeleteInput"}, {"Сортировать", "", "SortInputs"}});
+  AddMenu(lc, {{"Добавить вход", "Ins", ListCmd::AddInput},
+               {"Удалить вход", "Del", ListCmd::DeleteInput},
+               {"Сортировать", "", ListCmd::SortInputs}});
   return lc;
 }
 
@@ -194,16 +196,16 @@ bool TDevAnd::ProcessCmdList() {
   return changed;
 }
 
-EditResult TDevAnd::ListCommand(std::string_view command, int comp, const std::vector<std::string>&) {
-  if (command == "AddInput") {
+EditResult TDevAnd::ListCommand(ListCmd command, int comp, const std::vector<std::string>&) {
+  if (command == ListCmd::AddInput) {
     if (!AddInputFromList()) return EditResult::Refused(LimitMessage(*this, "не более 258 компонентов"));
     return EditResult::Changed(static_cast<int>(Comps.size() - 1));
   }
-  if (command == "DeleteInput") {
+  if (command == ListCmd::DeleteInput) {
     if (!DeleteInputFromList(comp)) return {};
     return EditResult::Changed();
   }
-  if (command == "SortInputs") {
+  if (command == ListCmd::SortInputs) {
     std::vector<TDevComp> before = Comps;
     SortInputsFromList();
     return before == Comps ? EditResult{} : EditResult::Changed();

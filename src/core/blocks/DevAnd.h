@@ -12,7 +12,7 @@ class TDevAnd : public TDeclaredDevice {
   ListContent ShowInputs() const override;
   ListContent ShowOutputs(bool hexMode) const override;
   bool ProcessCmdList() override;
-  EditResult ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) override;
+  EditResult ListCommand(ListCmd command, int comp, const std::vector<std::string>& args) override;
 
   // At most this many components: adding stops there, and nothing ever cuts
   // the inputs a block already has.

@@ -38,11 +38,11 @@ ListContent TDevByte::ShowInputs() const {
 
 ListContent TDevByte::ShowOutputs(bool hexMode) const {
   ListContent lc = TBaseDevice::ShowOutputs(hexMode);
-  AddMenu(lc, {{"Добавить переменную", "Ins", "AddVariable"},
-               {"Удалить переменную", "Del", "DeleteVariable"},
-               {"Название", "Alt+V", "Rename", ListAsk::Text},
-               {"Переместить вверх", "Shift+Q", "MoveUp"},
-               {"Переместить вниз", "Shift+A", "MoveDown"}});
+  AddMenu(lc, {{"Добавить переменную", "Ins", ListCmd::AddVariable},
+               {"Удалить переменную", "Del", ListCmd::DeleteVariable},
+               {"Название", "Alt+V", ListCmd::Rename, ListAsk::Text},
+               {"Переместить вверх", "Shift+Q", ListCmd::MoveUp},
+               {"Переместить вниз", "Shift+A", ListCmd::MoveDown}});
   return lc;
 }
 
@@ -81,23 +81,23 @@ bool TDevByte::MoveVariable(int comp, int dir) {
   return true;
 }
 
-ListQuery TDevByte::QueryListItem(std::string_view command, int comp) const {
-  if (command == "Rename" && IsComp(*this, comp)) return RenameQuery(Comps[static_cast<size_t>(comp)].Name);
+ListQuery TDevByte::QueryListItem(ListCmd command, int comp) const {
+  if (command == ListCmd::Rename && IsComp(*this, comp)) return RenameQuery(Comps[static_cast<size_t>(comp)].Name);
   return {};
 }
 
-EditResult TDevByte::ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) {
-  if (command == "AddVariable") {
+EditResult TDevByte::ListCommand(ListCmd command, int comp, const std::vector<std::string>& args) {
+  if (command == ListCmd::AddVariable) {
     if (!AddVariable()) return EditResult::Refused(LimitMessage(*this, "не более 256 переменных"));
     return EditResult::Changed(static_cast<int>(Comps.size() - 1));
   }
-  if (command == "DeleteVariable") return DeleteVariable(comp) ? EditResult::Changed() : EditResult{};
-  if (command == "MoveUp" || command == "MoveDown") {
-    int dir = command == "MoveUp" ? -1 : 1;
+  if (command == ListCmd::DeleteVariable) return DeleteVariable(comp) ? EditResult::Changed() : EditResult{};
+  if (command == ListCmd::MoveUp || command == ListCmd::MoveDown) {
+    int dir = command == ListCmd::MoveUp ? -1 : 1;
     // Nothing at the first or last row; the selection moves with the variable.
     return MoveVariable(comp, dir) ? EditResult::Changed(comp + dir) : EditResult{};
   }
-  if (command == "Rename") {
+  if (command == ListCmd::Rename) {
     if (!IsComp(*this, comp)) return {};
     std::string name = CutName(Answer(args));
     if (auto why = NameRefusal(name)) return EditResult::Refused(*why);

@@ -18,8 +18,8 @@ class TDevByte : public TDeclaredDevice {
   bool DeleteVariable(int comp);
   // Exchanges a variable with its neighbour (-1 up, +1 down); references follow.
   bool MoveVariable(int comp, int dir);
-  ListQuery QueryListItem(std::string_view command, int comp) const override;
-  EditResult ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) override;
+  ListQuery QueryListItem(ListCmd command, int comp) const override;
+  EditResult ListCommand(ListCmd command, int comp, const std::vector<std::string>& args) override;
   void CreateNew() override { InitComponentsOfType(); }
 
  protected:

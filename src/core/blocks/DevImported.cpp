@@ -57,14 +57,14 @@ bool TImportedVarsDevice::AddVariable() {
 
 ListContent TImportedVarsDevice::ShowOutputs(bool hexMode) const {
   ListContent lc = TBaseDevice::ShowOutputs(hexMode);
-  AddMenu(lc, {{"Добавить переменную", "Ins", "AddVariable"},
-               {"Удалить переменную", "Del", "DeleteVariable"},
-               {"Название", "Alt+V", "Rename", RenameDialog()}});
+  AddMenu(lc, {{"Добавить переменную", "Ins", ListCmd::AddVariable},
+               {"Удалить переменную", "Del", ListCmd::DeleteVariable},
+               {"Название", "Alt+V", ListCmd::Rename, RenameDialog()}});
   return lc;
 }
 
-ListQuery TImportedVarsDevice::QueryListItem(std::string_view command, int comp) const {
-  if (command != "Rename" || !IsAddedVariable(comp)) return {};
+ListQuery TImportedVarsDevice::QueryListItem(ListCmd command, int comp) const {
+  if (command != ListCmd::Rename || !IsAddedVariable(comp)) return {};
   ListQuery q;
   q.applies = true;
   q.caption = kImportedVarTexts.caption;
@@ -72,13 +72,13 @@ ListQuery TImportedVarsDevice::QueryListItem(std::string_view command, int comp)
   return q;
 }
 
-EditResult TImportedVarsDevice::ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) {
-  if (command == "AddVariable") {
+EditResult TImportedVarsDevice::ListCommand(ListCmd command, int comp, const std::vector<std::string>& args) {
+  if (command == ListCmd::AddVariable) {
     if (!AddVariable()) return EditResult::Refused(LimitMessage(*this, "не более 256 компонентов"));
     return EditResult::Changed(static_cast<int>(Comps.size() - 1));
   }
-  if (command == "DeleteVariable") return DeleteVariable(comp) ? EditResult::Changed() : EditResult{};
-  if (command == "Rename") {
+  if (command == ListCmd::DeleteVariable) return DeleteVariable(comp) ? EditResult::Changed() : EditResult{};
+  if (command == ListCmd::Rename) {
     // The fixed components keep their names.
     if (!IsAddedVariable(comp)) return {};
     std::string name;

@@ -54,8 +54,8 @@ class TImportedVarsDevice : public TDeclaredDevice {
   // the type's rule.
   virtual bool DeleteVariable(int comp) = 0;
   bool IsAddedVariable(int comp) const { return comp >= static_cast<int>(FixedCount()) && static_cast<size_t>(comp) < Comps.size(); }
-  ListQuery QueryListItem(std::string_view command, int comp) const override;
-  EditResult ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) override;
+  ListQuery QueryListItem(ListCmd command, int comp) const override;
+  EditResult ListCommand(ListCmd command, int comp, const std::vector<std::string>& args) override;
 
  protected:
   virtual std::string NewVariableName() const = 0;

@@ -65,12 +65,12 @@ void TDevMcha::WriteBody(std::string& out) const {
 
 ListContent TDevMcha::ShowInputs() const {
   ListContent lc = TBaseDevice::ShowInputs();
-  AddMenu(lc, {{"Добавить TrigRes", "Shift+Ins", "AddTrigRes"},
-               {"Добавить Suspend", "Ctrl+Ins", "AddSuspend"},
-               {"Добавить Input", "Ins", "AddInput"},
-               {"Изменить текущую группу для Input", "Ctrl+A", "ChangeGroup", ListAsk::Text},
-               {"Добавить Input в следующей группе", "Ctrl+Shift+Ins", "AddInputNextGroup"},
-               {"Удалить вход", "Del", "DeleteInput"}});
+  AddMenu(lc, {{"Добавить TrigRes", "Shift+Ins", ListCmd::AddTrigRes},
+               {"Добавить Suspend", "Ctrl+Ins", ListCmd::AddSuspend},
+               {"Добавить Input", "Ins", ListCmd::AddInput},
+               {"Изменить текущую группу для Input", "Ctrl+A", ListCmd::ChangeGroup, ListAsk::Text},
+               {"Добавить Input в следующей группе", "Ctrl+Shift+Ins", ListCmd::AddInputNextGroup},
+               {"Удалить вход", "Del", ListCmd::DeleteInput}});
   return lc;
 }
 
@@ -140,8 +140,8 @@ bool TDevMcha::DeleteRunInput(int comp) {
   return true;
 }
 
-ListQuery TDevMcha::QueryListItem(std::string_view command, int) const {
-  if (command != "ChangeGroup") return {};
+ListQuery TDevMcha::QueryListItem(ListCmd command, int) const {
+  if (command != ListCmd::ChangeGroup) return {};
   ListQuery q;
   q.applies = true;
   q.caption = "Символ для группы входов Input";
@@ -150,20 +150,20 @@ ListQuery TDevMcha::QueryListItem(std::string_view command, int) const {
   return q;
 }
 
-EditResult TDevMcha::ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) {
+EditResult TDevMcha::ListCommand(ListCmd command, int comp, const std::vector<std::string>& args) {
   auto added = [&](int at) {
     return at < 0 ? EditResult::Refused(LimitMessage(*this, "не более 258 компонентов")) : EditResult::Changed(at);
   };
-  if (command == "AddTrigRes") return added(AddToRun(Run::TrigRes));
-  if (command == "AddSuspend") return added(AddToRun(Run::Suspend));
-  if (command == "AddInput") return added(AddToRun(Run::Input));
-  if (command == "AddInputNextGroup") {
+  if (command == ListCmd::AddTrigRes) return added(AddToRun(Run::TrigRes));
+  if (command == ListCmd::AddSuspend) return added(AddToRun(Run::Suspend));
+  if (command == ListCmd::AddInput) return added(AddToRun(Run::Input));
+  if (command == ListCmd::AddInputNextGroup) {
     // After Z there is no next group: nothing happens.
     if (GroupLetter >= 'Z') return {};
     return added(AddInputInNextGroup());
   }
-  if (command == "ChangeGroup") return SetGroupLetter(Answer(args)) ? EditResult::Changed() : EditResult{};
-  if (command == "DeleteInput") return DeleteRunInput(comp) ? EditResult::Changed() : EditResult{};
+  if (command == ListCmd::ChangeGroup) return SetGroupLetter(Answer(args)) ? EditResult::Changed() : EditResult{};
+  if (command == ListCmd::DeleteInput) return DeleteRunInput(comp) ? EditResult::Changed() : EditResult{};
   return {};
 }
 

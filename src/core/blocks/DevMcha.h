@@ -17,8 +17,8 @@ class TDevMcha : public TDeclaredDevice {
   InitValueDialogKind InitValueDialog(int comp) const override;
   void CopyTypeState(const TBaseDevice& src) override;
   size_t FixedCount() const { return Decl().comps.size(); }
-  ListQuery QueryListItem(std::string_view command, int comp) const override;
-  EditResult ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) override;
+  ListQuery QueryListItem(ListCmd command, int comp) const override;
+  EditResult ListCommand(ListCmd command, int comp, const std::vector<std::string>& args) override;
 
   // At most this many components.
   static constexpr size_t kMaxComps = 258;

@@ -97,12 +97,12 @@ void TDevMdta::WriteBody(std::string& out) const {
 
 ListContent TDevMdta::ShowOutputs(bool hexMode) const {
   ListContent lc = TBaseDevice::ShowOutputs(hexMode);
-  AddMenu(lc, {{"Transform", "Alt+V", "Transform", ListAsk::Text}});
+  AddMenu(lc, {{"Transform", "Alt+V", ListCmd::Transform, ListAsk::Text}});
   return lc;
 }
 
-ListQuery TDevMdta::QueryListItem(std::string_view command, int) const {
-  if (command != "Transform") return {};
+ListQuery TDevMdta::QueryListItem(ListCmd command, int) const {
+  if (command != ListCmd::Transform) return {};
   ListQuery q;
   q.applies = true;
   q.caption = "Введите параметры преобразования";
@@ -111,8 +111,8 @@ ListQuery TDevMdta::QueryListItem(std::string_view command, int) const {
   return q;
 }
 
-EditResult TDevMdta::ListCommand(std::string_view command, int, const std::vector<std::string>& args) {
-  if (command != "Transform") return {};
+EditResult TDevMdta::ListCommand(ListCmd command, int, const std::vector<std::string>& args) {
+  if (command != ListCmd::Transform) return {};
   std::string line;
   EncodeTransform(Answer(args), line);
   std::string text = CutName(DecodeTransform(line));

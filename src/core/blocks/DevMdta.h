@@ -15,10 +15,10 @@ class TDevMdta : public TDeclaredDevice {
  public:
   TDevMdta() : TDeclaredDevice("MDTA") {}
   ListContent ShowOutputs(bool hexMode) const override;
-  ListQuery QueryListItem(std::string_view command, int comp) const override;
+  ListQuery QueryListItem(ListCmd command, int comp) const override;
   // "Transform" stores the text as encoding and decoding give it back, so the
   // list shows what the body will hold.
-  EditResult ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) override;
+  EditResult ListCommand(ListCmd command, int comp, const std::vector<std::string>& args) override;
   static constexpr size_t kTransform = 14;  // output 12
 
  protected:

@@ -120,9 +120,9 @@ void TDevpTbl::WriteBody(std::string& out) const {
 ListContent TDevpTbl::ShowInputs() const {
   ListContent lc = TBaseDevice::ShowInputs();
   lc.tagItem = false;
-  AddMenu(lc, {{"Добавить вход", "Ins", "AddTextInput"},
-               {"Удалить вход", "Del", "DeleteTextInput"},
-               {"Установить текст входа", "Alt+V", "SetTextOfInput", ListAsk::Text}});
+  AddMenu(lc, {{"Добавить вход", "Ins", ListCmd::AddTextInput},
+               {"Удалить вход", "Del", ListCmd::DeleteTextInput},
+               {"Установить текст входа", "Alt+V", ListCmd::SetTextOfInput, ListAsk::Text}});
   return lc;
 }
 
@@ -151,8 +151,8 @@ bool TDevpTbl::SetTextOfInput(int comp, std::string_view text) {
   return true;
 }
 
-ListQuery TDevpTbl::QueryListItem(std::string_view command, int comp) const {
-  if (command != "SetTextOfInput" || !IsTextInput(comp)) return {};
+ListQuery TDevpTbl::QueryListItem(ListCmd command, int comp) const {
+  if (command != ListCmd::SetTextOfInput || !IsTextInput(comp)) return {};
   ListQuery q;
   q.applies = true;
   q.caption = "Установка текста строки индикатора";
@@ -162,13 +162,13 @@ ListQuery TDevpTbl::QueryListItem(std::string_view command, int comp) const {
   return q;
 }
 
-EditResult TDevpTbl::ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) {
-  if (command == "AddTextInput") {
+EditResult TDevpTbl::ListCommand(ListCmd command, int comp, const std::vector<std::string>& args) {
+  if (command == ListCmd::AddTextInput) {
     if (!AddTextInput()) return EditResult::Refused(LimitMessage(*this, "не более 255 текстовых входов"));
     return EditResult::Changed(static_cast<int>(Comps.size() - 1));
   }
-  if (command == "DeleteTextInput") return DeleteTextInput(comp) ? EditResult::Changed() : EditResult{};
-  if (command == "SetTextOfInput") return SetTextOfInput(comp, Answer(args)) ? EditResult::Changed(comp) : EditResult{};
+  if (command == ListCmd::DeleteTextInput) return DeleteTextInput(comp) ? EditResult::Changed() : EditResult{};
+  if (command == ListCmd::SetTextOfInput) return SetTextOfInput(comp, Answer(args)) ? EditResult::Changed(comp) : EditResult{};
   return {};
 }
 

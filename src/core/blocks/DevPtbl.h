@@ -21,8 +21,8 @@ class TDevpTbl : public TDeclaredDevice {
   virtual bool DeleteTextInput(int comp);
   // The text as the indicator shows it: "Text: " + the codes decoded again.
   virtual bool SetTextOfInput(int comp, std::string_view text);
-  ListQuery QueryListItem(std::string_view command, int comp) const override;
-  EditResult ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) override;
+  ListQuery QueryListItem(ListCmd command, int comp) const override;
+  EditResult ListCommand(ListCmd command, int comp, const std::vector<std::string>& args) override;
   bool IsTextInput(int comp) const { return comp >= static_cast<int>(kFixed) && static_cast<size_t>(comp) < Comps.size(); }
 
  protected:

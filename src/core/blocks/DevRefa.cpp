@@ -83,7 +83,7 @@ void TDevRefa::WriteBody(std::string& out) const {
 
 ListContent TDevRefa::ShowOutputs(bool hexMode) const {
   ListContent lc = TBaseDevice::ShowOutputs(hexMode);
-  AddMenu(lc, {{"Редактор входов/выходов", "Alt+V", "RefaEditor", ListAsk::RefaEditor}});
+  AddMenu(lc, {{"Редактор входов/выходов", "Alt+V", ListCmd::RefaEditor, ListAsk::RefaEditor}});
   return lc;
 }
 

@@ -68,7 +68,7 @@ void TDevSeq::WriteXmlExtra(XmlOut& x) const {
 
 ListContent TDevSeq::ShowOutputs(bool hexMode) const {
   ListContent lc = TBaseDevice::ShowOutputs(hexMode);
-  AddMenu(lc, {{"Редактор", "Alt+V", "StepEditor", ListAsk::StepEditor}});
+  AddMenu(lc, {{"Редактор", "Alt+V", ListCmd::StepEditor, ListAsk::StepEditor}});
   return lc;
 }
 
@@ -110,7 +110,7 @@ void TDevSeqD::WriteXmlExtra(XmlOut& x) const {
 
 ListContent TDevSeqD::ShowOutputs(bool hexMode) const {
   ListContent lc = TBaseDevice::ShowOutputs(hexMode);
-  AddMenu(lc, {{"Редактор", "Alt+V", "StepEditor", ListAsk::StepEditor}});
+  AddMenu(lc, {{"Редактор", "Alt+V", ListCmd::StepEditor, ListAsk::StepEditor}});
   return lc;
 }
 

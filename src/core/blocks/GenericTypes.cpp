@@ -7,7 +7,7 @@ namespace mv {
 
 ListContent TDevSeqA::ShowOutputs(bool hexMode) const {
   ListContent lc = TBaseDevice::ShowOutputs(hexMode);
-  AddMenu(lc, {{"Редактор", "Alt+V", "StepEditor", ListAsk::StepEditor}});
+  AddMenu(lc, {{"Редактор", "Alt+V", ListCmd::StepEditor, ListAsk::StepEditor}});
   return lc;
 }
 
@@ -29,7 +29,7 @@ void TDevMdbr::WriteBody(std::string& out) const {
 
 ListContent TDevMdbr::ShowOutputs(bool hexMode) const {
   ListContent lc = TBaseDevice::ShowOutputs(hexMode);
-  AddMenu(lc, {{"Название", "Alt+V", "Rename", ListAsk::Text}});
+  AddMenu(lc, {{"Название", "Alt+V", ListCmd::Rename, ListAsk::Text}});
   return lc;
 }
 
@@ -39,13 +39,13 @@ bool IsRegister(const TBaseDevice& d, int comp) {
 }
 }  // namespace
 
-ListQuery TDevMdbr::QueryListItem(std::string_view command, int comp) const {
-  if (command != "Rename" || !IsRegister(*this, comp)) return {};
+ListQuery TDevMdbr::QueryListItem(ListCmd command, int comp) const {
+  if (command != ListCmd::Rename || !IsRegister(*this, comp)) return {};
   return RenameQuery(Comps[static_cast<size_t>(comp)].Name);
 }
 
-EditResult TDevMdbr::ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) {
-  if (command != "Rename" || !IsRegister(*this, comp)) return {};
+EditResult TDevMdbr::ListCommand(ListCmd command, int comp, const std::vector<std::string>& args) {
+  if (command != ListCmd::Rename || !IsRegister(*this, comp)) return {};
   std::string name = CutName(Answer(args));
   if (auto why = NameRefusal(name)) return EditResult::Refused(*why);
   TDevComp& c = Comps[static_cast<size_t>(comp)];
@@ -81,7 +81,7 @@ void TDevTaga::WriteBody(std::string& out) const {
 
 ListContent TDevTaga::ShowOutputs(bool hexMode) const {
   ListContent lc = TBaseDevice::ShowOutputs(hexMode);
-  AddMenu(lc, {{"Внешний тег", "Alt+V", "ExternalTag", ListAsk::ExternalTag}});
+  AddMenu(lc, {{"Внешний тег", "Alt+V", ListCmd::ExternalTag, ListAsk::ExternalTag}});
   return lc;
 }
 
@@ -95,8 +95,8 @@ ExternalTagFields OpenExternalTag(std::string_view name) {
 
 bool ExternalTagComplete(const ExternalTagFields& f) { return !IsBlank(f.path) && !IsBlank(f.tag); }
 
-ListQuery TDevTaga::QueryListItem(std::string_view command, int comp) const {
-  if (command != "ExternalTag" || !IsComp(*this, comp)) return {};
+ListQuery TDevTaga::QueryListItem(ListCmd command, int comp) const {
+  if (command != ListCmd::ExternalTag || !IsComp(*this, comp)) return {};
   ListQuery q;
   q.applies = true;
   q.caption = kExternalTagTexts.caption;
@@ -104,8 +104,8 @@ ListQuery TDevTaga::QueryListItem(std::string_view command, int comp) const {
   return q;
 }
 
-EditResult TDevTaga::ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) {
-  if (command != "ExternalTag" || !IsComp(*this, comp)) return {};
+EditResult TDevTaga::ListCommand(ListCmd command, int comp, const std::vector<std::string>& args) {
+  if (command != ListCmd::ExternalTag || !IsComp(*this, comp)) return {};
   ExternalTagFields f{args.size() > 0 ? args[0] : std::string(), args.size() > 1 ? args[1] : std::string()};
   if (!ExternalTagComplete(f)) return EditResult::Refused("Не заданы путь (имя модуля) или имя тега");
   std::string name = CutName(f.path + ":" + f.tag);

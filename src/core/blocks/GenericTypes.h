@@ -36,8 +36,8 @@ class TDevMdbr : public TGenericDevice {
   TDevMdbr() : TGenericDevice("MDBR") {}
   ListContent ShowOutputs(bool hexMode) const override;
   // "Название" renames the 32 registers (outputs below number 32).
-  ListQuery QueryListItem(std::string_view command, int comp) const override;
-  EditResult ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) override;
+  ListQuery QueryListItem(ListCmd command, int comp) const override;
+  EditResult ListCommand(ListCmd command, int comp, const std::vector<std::string>& args) override;
 
  protected:
   void ReadBody(TokenReader& r) override;
@@ -52,8 +52,8 @@ class TDevTaga : public TGenericDevice {
   // "Внешний тег" needs a selected row but always edits output 2, whose name
   // is the module path, ":" and the tag name; the answers are the path and
   // the tag name, and OK is refused while either is blank.
-  ListQuery QueryListItem(std::string_view command, int comp) const override;
-  EditResult ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) override;
+  ListQuery QueryListItem(ListCmd command, int comp) const override;
+  EditResult ListCommand(ListCmd command, int comp, const std::vector<std::string>& args) override;
   size_t PathComp() const { return Comps.size() - 2; }
 
  protected:

@@ -101,8 +101,8 @@ class TDevTLCD : public TLabelledDevice {
   // "Название" asks for the display text (empty default) and stores it in
   // component 2 whatever row is selected; a double quote is refused (the
   // VX-30 table holds the text between double quotes).
-  ListQuery QueryListItem(std::string_view command, int comp) const override;
-  EditResult ListCommand(std::string_view command, int comp, const std::vector<std::string>& args) override;
+  ListQuery QueryListItem(ListCmd command, int comp) const override;
+  EditResult ListCommand(ListCmd command, int comp, const std::vector<std::string>& args) override;
   static constexpr size_t kText = 2;
 };
 

@@ -5,8 +5,8 @@
 
 namespace mv {
 
-std::optional<ListItemRef> FindListItem(const TBaseDevice& d, std::string_view command) {
-  if (command.empty() || command == "-") return std::nullopt;
+std::optional<ListItemRef> FindListItem(const TBaseDevice& d, ListCmd command) {
+  if (command == ListCmd::None) return std::nullopt;
   for (const auto& it : d.ShowInputs().extra)
     if (it.command == command) return ListItemRef{ListSide::Inputs, it};
   for (const auto& it : d.ShowOutputs(false).extra)
@@ -42,7 +42,7 @@ int CompToRow(const TBaseDevice& d, ListSide side, int comp) {
   return r;
 }
 
-ListQuery QueryListItem(const TProject& p, unsigned addr, std::string_view command, int row) {
+ListQuery QueryListItem(const TProject& p, unsigned addr, ListCmd command, int row) {
   const TBaseDevice* d = p.Dev(addr);
   if (!d) return {};
   auto item = FindListItem(*d, command);
@@ -50,12 +50,12 @@ ListQuery QueryListItem(const TProject& p, unsigned addr, std::string_view comma
   return d->QueryListItem(command, RowToComp(*d, item->side, row));
 }
 
-EditResult RunListCommand(TProject& p, unsigned addr, std::string_view command, int row,
+EditResult RunListCommand(TProject& p, unsigned addr, ListCmd command, int row,
                           const std::vector<std::string>& args) {
   const TBaseDevice* d = p.Dev(addr);
   if (!d) return EditResult::Refused("Нет логического блока по адресу " + Hex4(addr));
   auto item = FindListItem(*d, command);
-  if (!item) return EditResult::Refused("У блока " + d->DevType + " нет команды " + std::string(command));
+  if (!item) return EditResult::Refused("У блока " + d->DevType + " нет команды " + ListCmdName(command));
   int comp = RowToComp(*d, item->side, row);
   EditResult r = p.Edit(addr)->ListCommand(command, comp, args);
   if (r.comp >= 0) r.row = CompToRow(*p.Dev(addr), item->side, r.comp);

@@ -23,7 +23,7 @@ struct ListItemRef {
 };
 // The item of the block's list menus with that command; nothing when the
 // type has no such item.
-std::optional<ListItemRef> FindListItem(const TBaseDevice& d, std::string_view command);
+std::optional<ListItemRef> FindListItem(const TBaseDevice& d, ListCmd command);
 
 // Rows of the lists: the inputs list shows the inputs in array order, the
 // outputs list every other component.
@@ -32,7 +32,7 @@ int RowToComp(const TBaseDevice& d, ListSide side, int row);  // -1 for no such 
 int CompToRow(const TBaseDevice& d, ListSide side, int comp);
 
 // What the item asks for the selected row (-1: none).
-ListQuery QueryListItem(const TProject& p, unsigned addr, std::string_view command, int row);
+ListQuery QueryListItem(const TProject& p, unsigned addr, ListCmd command, int row);
 
 // Runs the item on the block at addr for the selected row of its list (-1:
 // no selection) with the answers: a query's text; the name the IMPT or MNET
@@ -40,7 +40,7 @@ ListQuery QueryListItem(const TProject& p, unsigned addr, std::string_view comma
 // dialog. An item the type does not have is refused. The items that open an
 // editor (ListAsk::StepEditor, RefaEditor) do nothing here: the editor
 // (SeqEditor, RefaTable) applies its OK itself.
-EditResult RunListCommand(TProject& p, unsigned addr, std::string_view command, int row,
+EditResult RunListCommand(TProject& p, unsigned addr, ListCmd command, int row,
                           const std::vector<std::string>& args = {});
 
 }  // namespace mv

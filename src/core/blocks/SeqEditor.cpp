@@ -15,10 +15,10 @@ const SeqEditorTexts kSeqEditorTexts = {"№",      "Выход",   "Подкл�
                                          "новое", "Удалить", "удалить",                  "Export"};
 
 const std::vector<ListMenuItem> kSeqdStepMenu = {
-    {"Добавить строку", "Ctrl+Ins", "AddStep"},   {"Удалить строку", "Ctrl+Del", "DeleteStep"},
-    {"Свойства", "Enter", "StepProperties"},      {"Строку вверх", "Shift+Q", "StepUp"},
-    {"Строку вниз", "Shift+A", "StepDown"},       {"Добавить логблок", "Ins", "ConnectInput"},
-    {"Удалить логблок", "Del", "DisconnectInput"},
+    {"Добавить строку", "Ctrl+Ins", ListCmd::AddStep},   {"Удалить строку", "Ctrl+Del", ListCmd::DeleteStep},
+    {"Свойства", "Enter", ListCmd::StepProperties},      {"Строку вверх", "Shift+Q", ListCmd::StepUp},
+    {"Строку вниз", "Shift+A", ListCmd::StepDown},       {"Добавить логблок", "Ins", ListCmd::ConnectInput},
+    {"Удалить логблок", "Del", ListCmd::DisconnectInput},
 };
 
 std::optional<uint16_t> ParseStepTime(std::string_view text) {

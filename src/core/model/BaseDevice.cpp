@@ -322,12 +322,46 @@ InitValueDialogKind TBaseDevice::InitValueDialog(int comp) const {
   return InitValueDialogKind::Base;
 }
 
-ListQuery TBaseDevice::QueryListItem(std::string_view, int) const { return {}; }
+ListQuery TBaseDevice::QueryListItem(ListCmd, int) const { return {}; }
 
-EditResult TBaseDevice::ListCommand(std::string_view, int, const std::vector<std::string>&) { return {}; }
+EditResult TBaseDevice::ListCommand(ListCmd, int, const std::vector<std::string>&) { return {}; }
+
+const char* ListCmdName(ListCmd cmd) {
+  switch (cmd) {
+    case ListCmd::None: return "";
+    case ListCmd::AddInput: return "AddInput";
+    case ListCmd::DeleteInput: return "DeleteInput";
+    case ListCmd::SortInputs: return "SortInputs";
+    case ListCmd::AddTrigRes: return "AddTrigRes";
+    case ListCmd::AddSuspend: return "AddSuspend";
+    case ListCmd::AddInputNextGroup: return "AddInputNextGroup";
+    case ListCmd::ChangeGroup: return "ChangeGroup";
+    case ListCmd::AddVariable: return "AddVariable";
+    case ListCmd::DeleteVariable: return "DeleteVariable";
+    case ListCmd::MoveUp: return "MoveUp";
+    case ListCmd::MoveDown: return "MoveDown";
+    case ListCmd::Rename: return "Rename";
+    case ListCmd::NameFromInput: return "NameFromInput";
+    case ListCmd::AddTextInput: return "AddTextInput";
+    case ListCmd::DeleteTextInput: return "DeleteTextInput";
+    case ListCmd::SetTextOfInput: return "SetTextOfInput";
+    case ListCmd::Transform: return "Transform";
+    case ListCmd::StepEditor: return "StepEditor";
+    case ListCmd::RefaEditor: return "RefaEditor";
+    case ListCmd::ExternalTag: return "ExternalTag";
+    case ListCmd::AddStep: return "AddStep";
+    case ListCmd::DeleteStep: return "DeleteStep";
+    case ListCmd::StepProperties: return "StepProperties";
+    case ListCmd::StepUp: return "StepUp";
+    case ListCmd::StepDown: return "StepDown";
+    case ListCmd::ConnectInput: return "ConnectInput";
+    case ListCmd::DisconnectInput: return "DisconnectInput";
+  }
+  return "";
+}
 
 void TBaseDevice::AddMenu(ListContent& lc, std::initializer_list<ListMenuItem> items) {
-  lc.extra.push_back({"-", "", ""});
+  lc.extra.push_back({"-", "", ListCmd::None});
   for (const auto& it : items) lc.extra.push_back(it);
 }
 

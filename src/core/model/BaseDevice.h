@@ -30,11 +30,46 @@ enum class ListAsk : uint8_t {
   RefaEditor,    // the REFA inputs and outputs editor
 };
 
+// The block operations that extra list items call (RunListCommand), and the
+// items of the step editor's menu.
+enum class ListCmd : uint8_t {
+  None,  // a separator
+  AddInput,
+  DeleteInput,
+  SortInputs,
+  AddTrigRes,
+  AddSuspend,
+  AddInputNextGroup,
+  ChangeGroup,
+  AddVariable,
+  DeleteVariable,
+  MoveUp,
+  MoveDown,
+  Rename,
+  NameFromInput,
+  AddTextInput,
+  DeleteTextInput,
+  SetTextOfInput,
+  Transform,
+  StepEditor,
+  RefaEditor,
+  ExternalTag,
+  AddStep,
+  DeleteStep,
+  StepProperties,
+  StepUp,
+  StepDown,
+  ConnectInput,
+  DisconnectInput,
+};
+// The operation's name ("AddInput"), for object names and messages.
+const char* ListCmdName(ListCmd cmd);
+
 // An extra item of a list's popup menu that a block type adds.
 struct ListMenuItem {
   std::string caption;   // "-" is a separator
   std::string shortcut;  // e.g. "Ins", "Shift+Q"
-  std::string command;   // the block operation it calls (RunListCommand)
+  ListCmd command = ListCmd::None;  // the block operation it calls (RunListCommand)
   ListAsk ask = ListAsk::None;
 };
 
@@ -138,8 +173,8 @@ class TBaseDevice {
   // item run on the block with the answers. Other blocks change only through
   // Project (ChangeComps). RunListCommand (blocks/ListCommands.h) is the
   // entry point that maps list rows and takes the block for change.
-  virtual ListQuery QueryListItem(std::string_view command, int comp) const;
-  virtual EditResult ListCommand(std::string_view command, int comp, const std::vector<std::string>& args);
+  virtual ListQuery QueryListItem(ListCmd command, int comp) const;
+  virtual EditResult ListCommand(ListCmd command, int comp, const std::vector<std::string>& args);
 
   // State of a type beside its components (counts, step tables, link data)
   // taken over when a block's components are copied from another of its type.
