@@ -62,6 +62,10 @@ bool AtomicFileWriter::Write(std::string_view data) {
     }
     off += static_cast<size_t>(n);
   }
+  // A large file goes to the disk while the rest is being made, so the flush
+  // at Commit finds little left to wait for.
+  if (ok_ && off >= (64u << 10)) ::sync_file_range(fd_, static_cast<off_t>(size_), static_cast<off_t>(off), SYNC_FILE_RANGE_WRITE);
+  size_ += off;
   return ok_;
 }
 

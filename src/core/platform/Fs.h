@@ -25,6 +25,7 @@ class AtomicFileWriter {
   std::string path_, tmp_;
   int fd_ = -1;
   bool ok_ = false;
+  uint64_t size_ = 0;  // bytes written so far
 };
 bool FileExists(const std::string& path);
 bool DirExists(const std::string& path);

@@ -472,6 +472,7 @@ void WriteMvp(const TProject& p, std::string& out, Spill spill) {
     x.Open("dev");
     d->WriteXml(x);
     x.Close();
+    x.Flush();
     spill(out);
   }
   x.Close();

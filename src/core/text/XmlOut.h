@@ -11,9 +11,10 @@ namespace mv {
 // written as bytes (the document declares its encoding); the five markup
 // characters are escaped in attribute values and texts.
 //
-// The text goes to a string the caller owns; it is complete there after every
-// Close. Between elements the caller may hand what the string holds to a file
-// and empty it, so a large document needs no memory of its size.
+// The text goes to a string the caller owns: in pieces while the document
+// grows, the rest when its outermost element closes or on Flush. Between
+// elements the caller may Flush, hand what the string holds to a file and
+// empty it, so a large document needs no memory of its size.
 class XmlOut {
  public:
   explicit XmlOut(std::string& out) : out_(out) {}
@@ -23,44 +24,79 @@ class XmlOut {
 
   void Declaration(std::string_view encoding);
   void Open(std::string_view name);
-  void Attr(std::string_view name, std::string_view value);
+  void Attr(std::string_view name, std::string_view value) {
+    if (name.size() + value.size() > kShort) return AttrLong(name, value);
+    char* p = Room(name.size() + 6 * value.size() + 4);
+    p = AttrStart(p, name);
+    p = EscapeTo(p, value);
+    *p++ = '"';
+    End(p);
+  }
   // Numbers as attribute values: 2 or 4 upper-case hex digits, hex without
   // leading zeros (16 bits), decimal.
-  void AttrHex2(std::string_view name, unsigned value);
-  void AttrHex4(std::string_view name, unsigned value);
-  void AttrHexTrim(std::string_view name, unsigned value);
+  void AttrHex2(std::string_view name, unsigned value) { AttrHex(name, value, 2); }
+  void AttrHex4(std::string_view name, unsigned value) { AttrHex(name, value, 4); }
+  void AttrHexTrim(std::string_view name, unsigned value) {
+    value &= 0xFFFF;
+    AttrHex(name, value, value > 0xFFF ? 4 : value > 0xFF ? 3 : value > 0xF ? 2 : 1);
+  }
   void AttrDec(std::string_view name, int64_t value);
   void Text(std::string_view text);
   void TextElement(std::string_view name, std::string_view text);
   void Close();
-  static void Escape(std::string& out, std::string_view s);
-
- private:
-  // Pieces are gathered in a buffer of the writer and go to the caller's
-  // string in one append per element.
-  static constexpr size_t kBuf = 4096;
+  // Hands what the writer holds to the caller's string.
   void Flush() {
     out_.append(buf_, len_);
     len_ = 0;
   }
-  void Put(char c) {
-    if (len_ == kBuf) Flush();
-    buf_[len_++] = c;
+  static void Escape(std::string& out, std::string_view s);
+
+ private:
+  // Pieces are gathered in a buffer of the writer; whatever is shorter than
+  // kShort is written into it directly.
+  static constexpr size_t kBuf = 8192;
+  static constexpr size_t kShort = 1000;
+  char* Room(size_t n) {
+    if (kBuf - len_ < n) Flush();
+    return buf_ + len_;
   }
-  void Put(std::string_view s) {
-    if (s.size() > kBuf - len_) {
-      Flush();
-      if (s.size() > kBuf / 2) {
-        out_.append(s);
-        return;
+  void End(char* p) { len_ = static_cast<size_t>(p - buf_); }
+  static char* Copy(char* p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+  }
+  static char* AttrStart(char* p, std::string_view name) {
+    *p++ = ' ';
+    p = Copy(p, name);
+    *p++ = '=';
+    *p++ = '"';
+    return p;
+  }
+  static char* EscapeTo(char* p, std::string_view s) {
+    for (char c : s) {
+      switch (c) {
+        case '&': p = Copy(p, "&amp;"); break;
+        case '<': p = Copy(p, "&lt;"); break;
+        case '>': p = Copy(p, "&gt;"); break;
+        case '"': p = Copy(p, "&quot;"); break;
+        case '\'': p = Copy(p, "&apos;"); break;
+        default: *p++ = c;
       }
     }
-    std::memcpy(buf_ + len_, s.data(), s.size());
-    len_ += s.size();
+    return p;
   }
+  void AttrHex(std::string_view name, unsigned value, int digits) {
+    if (name.size() > kShort) return AttrLong(name, std::string_view());  // never for the names used
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    char* p = Room(name.size() + 8);
+    p = AttrStart(p, name);
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) *p++ = kHex[(value >> shift) & 0xF];
+    *p++ = '"';
+    End(p);
+  }
+  void AttrLong(std::string_view name, std::string_view value);
+  void Put(std::string_view s);
   void PutEscaped(std::string_view s);
-  void AttrStart(std::string_view name);
-  void AttrEnd() { Put('"'); }
   void FinishStartTag();
   void Indent();
 
