@@ -3,12 +3,10 @@
 #include <sys/time.h>
 
 #include <ctime>
-#include <filesystem>
 
 #include "../model/Messages.h"
 #include "../model/TagArchives.h"
 #include "../platform/Fs.h"
-#include "../platform/Memory.h"
 #include "../text/Str.h"
 #include "../text/XmlOut.h"
 #include "Factory.h"
@@ -492,10 +490,6 @@ std::string WriteMvpText(const TProject& p) {
 
 FileResult OpenProject(TProject& p, const std::string& path) {
   FileResult res;
-  // The blocks of a project take about twenty times the bytes of its text.
-  std::error_code sizeError;
-  auto size = std::filesystem::file_size(path, sizeError);
-  LargeHeapScope heap(sizeError ? 0 : static_cast<size_t>(size) * 24);
   std::string text;
   p.Groups.Clear();
   p.Schemas.Clear();
