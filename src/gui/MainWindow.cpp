@@ -238,6 +238,8 @@ void MainWindow::ApplyArguments(const QStringList& args) {
   for (const QString& raw : args) {
     QString a = raw.trimmed();
     int eq = a.indexOf('=');
+    // A project file named by itself (the file manager opens one so).
+    if (eq < 0 && a.endsWith(".ziv", Qt::CaseInsensitive)) startFile_ = a.toStdString();
     if (eq < 0) continue;
     QString key = a.left(eq).trimmed().toUpper();
     QString value = a.mid(eq + 1);
@@ -247,7 +249,9 @@ void MainWindow::ApplyArguments(const QStringList& args) {
 }
 
 void MainWindow::OpenStartProject() {
-  if (!startProject_.empty()) {
+  if (!startFile_.empty()) {
+    OpenProjectFile(startFile_);
+  } else if (!startProject_.empty()) {
     std::string path = ResolveProjectName(doc_->ProjectsDir(), startProject_);
     if (!path.empty()) OpenProjectFile(path);
   }

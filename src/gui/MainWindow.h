@@ -53,7 +53,8 @@ class MainWindow : public QMainWindow {
   QLabel* MessagePanel() const { return msgLabel_; }
 
   // Command line: DIR= sets the projects folder, PRJ= names the project to
-  // open when the window is first shown (OpenStartProject).
+  // open when the window is first shown (OpenStartProject), and so does a
+  // project file given by its path.
   void ApplyArguments(const QStringList& args);
   void OpenStartProject();
 
@@ -112,6 +113,7 @@ class MainWindow : public QMainWindow {
   NavigationHistory history_;
   bool navigating_ = false;
   std::string startProject_;
+  std::string startFile_;
 };
 
 }  // namespace mv

@@ -3,11 +3,13 @@
 #include <QTimer>
 
 #include "MainWindow.h"
+#include "Translations.h"
 #include "platform/ProgramFolder.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Morvantis");
+  mv::InstallQtTranslations(app);
   QStringList args = QApplication::arguments();
   std::string homeArg;
   for (int i = 1; i + 1 < args.size(); ++i)
