@@ -421,9 +421,11 @@ void ComponentLists::ReadSettings() {
     if (wi > 0 && wi < 3000) inputs_->header()->resizeSection(i, wi);
     if (wo > 0 && wo < 3000) outputs_->header()->resizeSection(i, wo);
   }
-  int listHeight = settings_.Int("MainWin", "ListHeight", 144);
-  if (listHeight < 20 || listHeight > 5000) listHeight = 144;
-  split_->setSizes({listHeight, std::max(100, height() - listHeight)});
+  // Without a stored height the outputs list, usually the longer, gets more room.
+  split_->setStretchFactor(0, 2);
+  split_->setStretchFactor(1, 3);
+  int listHeight = settings_.Int("MainWin", "ListHeight", 0);
+  if (listHeight >= 20 && listHeight <= 5000) split_->setSizes({listHeight, std::max(100, split_->height() - listHeight)});
 }
 
 void ComponentLists::WriteSettings() {
