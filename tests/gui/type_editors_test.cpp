@@ -529,13 +529,13 @@ class TypeEditorsTest : public QObject {
     w_ = std::make_unique<MainWindow>(ProgramFolder(home_));
     QVERIFY(w_->OpenProjectFile(demo));
     w_->show();
-    auto addBlock = [this](const char* type, const char* name) -> unsigned {
-      WhenDialog<TNewDeviceForm>([=](TNewDeviceForm* f) { QVERIFY(f->CreateBlockOfType(type, name)); });
+    auto addBlock = [this](const char* type, const QString& name) -> unsigned {
+      WhenDialog<TNewDeviceForm>([=](TNewDeviceForm* f) { QVERIFY(f->CreateBlockOfType(type, S(name))); });
       w_->BlockCmds()->Add();
       return w_->Blocks()->SelectedBlock() ? w_->Blocks()->SelectedBlock()->Addr : 0xFFFF;
     };
 
-    const unsigned gate = addBlock("AND", "Разрешение");
+    const unsigned gate = addBlock("AND", QStringLiteral("Разрешение"));
     QCOMPARE(Dev(gate).DevType, std::string("AND"));
     Select(gate, In(), 0);
     for (int i = 0; i < 3; ++i) Press(In(), QKeyCombination(Qt::Key_Insert));
@@ -549,12 +549,12 @@ class TypeEditorsTest : public QObject {
     }
     Shot(w_.get(), "demo_and");
 
-    const unsigned set = addBlock("BYTE", "Уставки насосов");
+    const unsigned set = addBlock("BYTE", QStringLiteral("Уставки насосов"));
     Select(set, Out(), -1);
     for (int i = 0; i < 4; ++i) Press(Out(), QKeyCombination(Qt::Key_Insert));
     QCOMPARE(Out()->topLevelItemCount(), 4);
 
-    const unsigned route = addBlock("SEQ", "Маршрут");
+    const unsigned route = addBlock("SEQ", QStringLiteral("Маршрут"));
     Select(route, Out(), 0);
     WhenDialog<TSeqEditForm>([&](TSeqEditForm* f) {
       for (int step = 0; step < 3; ++step) {
@@ -570,7 +570,7 @@ class TypeEditorsTest : public QObject {
     RunningSystem rs;
     QVERIFY(rs.Start(demo, home_ + "/demo_rt.log"));
     w_->Lists()->runningTagNames = [&]() -> std::optional<std::vector<std::string>> { return rs.Names(); };
-    const unsigned link = addBlock("REFA", "Связь с демо");
+    const unsigned link = addBlock("REFA", QStringLiteral("Связь с демо"));
     Select(link, Out(), -1);
     size_t rows = 0;
     WhenDialog<TDevRefaEditForm>([&](TDevRefaEditForm* f) {

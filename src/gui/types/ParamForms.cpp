@@ -117,6 +117,7 @@ TDevRksvIniValForm::TDevRksvIniValForm(QWidget* parent) : QDialog(parent) {
   l->addWidget(blocked_);
   l->addWidget(output_);
   AddButtons(this, l);
+  setMinimumWidth(260);
 }
 
 void TDevRksvIniValForm::Open(int32_t value) {

@@ -1,6 +1,7 @@
 #include "RefaEditForm.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -51,10 +52,11 @@ TDevRefaEditForm::TDevRefaEditForm(Document& doc, unsigned addr, RefaTable table
   provider_ = new QComboBox(this);
   for (const char* item : kRefaProviders) provider_->addItem(Q(item));
   provider_->setCurrentIndex(table_.provider >= 0 && table_.provider < provider_->count() ? table_.provider : 0);
-  auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel(Q(T().moduleLabel), this));
-  top->addWidget(module_, 1);
-  top->addWidget(provider_, 2);
+  auto* top = new QGridLayout;
+  top->addWidget(new QLabel(Q(T().moduleLabel), this), 0, 0);
+  top->addWidget(module_, 0, 1);
+  top->addWidget(provider_, 1, 0, 1, 2);
+  top->setColumnStretch(1, 1);
 
   grid_ = new QTableWidget(0, 5, this);
   QStringList headers;

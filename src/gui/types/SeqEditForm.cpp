@@ -84,8 +84,9 @@ TSeqEditForm::TSeqEditForm(Document& doc, MvSettings& settings, SeqEditor editor
   steps_ = MakeList(this, headers);
   steps_->setObjectName("Steps");
   steps_->header()->setStretchLastSection(false);
+  // The times keep their width; the names of the connected blocks take the rest.
   steps_->header()->resizeSection(0, 40);
-  steps_->header()->resizeSection(1, 300);
+  steps_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
   for (int c = 2; c < steps_->columnCount(); ++c) steps_->header()->resizeSection(c, 80);
   connect(steps_, &QTreeWidget::currentItemChanged, this, [this] { FillInputs(); });
   connect(steps_, &QTreeWidget::itemDoubleClicked, this, [this] { EditStep(); });
