@@ -39,10 +39,14 @@ QString MissingInOrder(const QStringList& log, const QStringList& want) {
 struct Program {
   QTemporaryDir tmp;
   QProcess proc;
+  QByteArray out;
+  // With MV_SCREENS naming a folder the program shows its windows on the
+  // display, and the screen is taken at the states the test names.
+  const QByteArray screens = qgetenv("MV_SCREENS");
   Program(const LoaderHome& h, const QStringList& args) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("MORVANTIS_HOME", QString::fromStdString(h.path()));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (screens.isEmpty()) env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("TMPDIR", tmp.path());
     proc.setProcessEnvironment(env);
     proc.setWorkingDirectory(tmp.path());
@@ -62,7 +66,18 @@ struct Program {
   }
   QStringList Finish() {
     proc.waitForFinished(200000);
-    return QString::fromUtf8(proc.readAllStandardOutput()).split('\n');
+    out += proc.readAllStandardOutput();
+    return QString::fromUtf8(out).split('\n');
+  }
+  // The screen once the program has written the text (screenshots only).
+  void SnapAt(const QString& text, const char* name) {
+    if (screens.isEmpty()) return;
+    for (int i = 0; i < 2000 && !QString::fromUtf8(out).contains(text); ++i) {
+      proc.waitForReadyRead(50);
+      out += proc.readAllStandardOutput();
+    }
+    QTest::qWait(500);
+    QProcess::execute("import", {"-window", "root", QString::fromUtf8(screens) + "/" + name + ".png"});
   }
 };
 
@@ -105,12 +120,15 @@ class AutoLoadTest : public QObject {
 
     Program prog(h, {"load_i7188xa2", "LINE1"});
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(prog.Socket()), 30000);
+    prog.SnapAt(U("Ожидание номера COM-порта"), "autoload-waiting");
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(prog.Socket()).constData(), &st), 0);
     QCOMPARE(st.st_mode & 077, 0u);  // the user's only
     QVERIFY(prog.Send("COM7\n").startsWith("ERROR"));
     QVERIFY(prog.Send("256\n").startsWith("ERROR"));
     QCOMPARE(prog.Send("7\n"), QByteArray("OK\n"));
+    prog.SnapAt(U("Очистка диска..."), "autoload-running");
+    prog.SnapAt(U("Загрузка выполнена!"), "autoload-finished");
     QStringList out = prog.Finish();
 
     QCOMPARE(prog.proc.exitStatus(), QProcess::NormalExit);
@@ -138,6 +156,7 @@ class AutoLoadTest : public QObject {
     MakeDirs(h / "Projects");
     QVERIFY(SaveProject(p, h / "Projects/vx.ziv").ok);
     Program prog(h, {"LOAD_I7188XA2", QString::fromStdString(h / "Projects/vx.ziv"), "--port", "7"});
+    prog.SnapAt(U("ЗАГРУЗКА НЕ ВЫПОЛНЕНА!!!"), "autoload-no-loader");
     QStringList out = prog.Finish();
     QCOMPARE(prog.proc.exitCode(), 1);
     QString missing = MissingInOrder(out, {U("Загрузка данных в ПЛК"),

@@ -116,23 +116,24 @@ bool Eventually(Cond cond) {
   return cond();
 }
 
-// "Прервать" of a loader window once the log shows the line.
-void StopAt(LoaderWindow& w, const QString& line) {
-  QTRY_VERIFY_WITH_TIMEOUT(Lines(w.Memo()).contains(line) && w.StopButton()->isVisible() &&
-                               w.StopButton()->isEnabled(),
-                           kLoadMs);
-  QTest::mouseClick(w.StopButton(), Qt::LeftButton);
-}
-
 // The screenshots of the windows are taken when MV_SCREENS names a folder.
 void Snap(QWidget* w, const char* name) {
   const QByteArray dir = qgetenv("MV_SCREENS");
   if (dir.isEmpty()) return;
-  QApplication::processEvents();
+  QTest::qWait(300);
   if (QGuiApplication::platformName() == "xcb")
     QProcess::execute("import", {"-window", "root", QString::fromUtf8(dir) + "/" + name + ".png"});
   else
     w->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+}
+
+// "Прервать" of a loader window once the log shows the line.
+void StopAt(LoaderWindow& w, const QString& line, const char* snap = nullptr) {
+  QTRY_VERIFY_WITH_TIMEOUT(Lines(w.Memo()).contains(line) && w.StopButton()->isVisible() &&
+                               w.StopButton()->isEnabled(),
+                           kLoadMs);
+  if (snap) Snap(&w, snap);
+  QTest::mouseClick(w.StopButton(), Qt::LeftButton);
 }
 
 }  // namespace
@@ -186,6 +187,7 @@ class LoaderWindowsTest : public QObject {
       w.show();
       w.PortList()->setCurrentIndex(4);
       w.PlatformList()->setCurrentIndex(c.platform);
+      if (c.platform == 2) Snap(&w, "com-idle");
       bool lockedWhileAsked = false;
       answer_ = [&](const QString&, Buttons b) {
         lockedWhileAsked = !w.WriteButton()->isEnabled() && !w.CloseButton()->isEnabled() &&
@@ -195,7 +197,6 @@ class LoaderWindowsTest : public QObject {
       QSignalSpy finished(&w, &TLoaderAForm::LoadFinished);
       QTest::mouseClick(w.WriteButton(), Qt::LeftButton);
       QVERIFY(w.Busy());
-      if (c.platform == 2) Snap(&w, "com-running");
       QTRY_VERIFY_WITH_TIMEOUT(!w.Busy(), kLoadMs);
       if (c.platform == 2) Snap(&w, "com-finished");
 
@@ -245,7 +246,7 @@ class LoaderWindowsTest : public QObject {
     w.PlatformList()->setCurrentIndex(2);
     QSignalSpy finished(&w, &TLoaderAForm::LoadFinished);
     w.Write();
-    StopAt(w, U("Контроль работы упр. программы..."));
+    StopAt(w, U("Контроль работы упр. программы..."), "com-running");
     QTRY_VERIFY_WITH_TIMEOUT(!w.Busy(), kLoadMs);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished[0][0].toInt(), static_cast<int>(ComLoadResult::NotStarted));
@@ -448,9 +449,9 @@ class LoaderWindowsTest : public QObject {
         hotOffered = d->HotButton()->isEnabled();
         QTest::mouseClick(d->StopButton(), Qt::LeftButton);
       });
+      if (comesUp) Snap(&w, "tcp-idle");
       QTest::mouseClick(w.WriteButton(), Qt::LeftButton);
-      if (comesUp) Snap(&w, "tcp-running");
-      if (!comesUp) StopAt(w, U("Ожидаем начала работы ПЛК..."));
+      if (!comesUp) StopAt(w, U("Ожидаем начала работы ПЛК..."), "tcp-running");
       QTRY_VERIFY_WITH_TIMEOUT(!w.Busy(), kLoadMs);
       if (comesUp) Snap(&w, "tcp-finished");
 
@@ -582,6 +583,27 @@ class LoaderWindowsTest : public QObject {
     QVERIFY(w.BuildButton()->isEnabled() && !w.StopButton()->isEnabled());
   }
 
+  // "Загрузчик VX-30" keeps its window for the next use, with its log
+  // emptied when it shows again.
+  void vx30WindowIsKept() {
+    test::TempDir home;
+    TProject p;
+    QWidget main;
+    for (int use = 0; use < 2; ++use) {
+      QString shownLog = "none";
+      WhenShown<TVx30LoaderForm>(
+          [&](TVx30LoaderForm* w) {
+            shownLog = w->Memo()->toPlainText();
+            w->Sink().Log("used");
+            w->Sink().Flush();
+          },
+          false);
+      OpenVx30Loader(&main, ProgramFolder(home.path()), p);
+      QCOMPARE(shownLog, QString());
+    }
+    QCOMPARE(main.findChildren<TVx30LoaderForm*>().size(), 1);
+  }
+
   // "Записать": the linked image into the bootstrap loader stand-in, checked
   // by reading the chip's memory; a port that is neither a number nor a
   // device is refused; "Прервать" ends a load and frees the port; the window
@@ -613,10 +635,7 @@ class LoaderWindowsTest : public QObject {
       w.TraceBox()->setChecked(false);
       QTest::mouseClick(w.WriteButton(), Qt::LeftButton);
       QVERIFY(w.Busy());
-      if (stop) {
-        Snap(&w, "vx30-write-running");
-        StopAt(w, U("Запись программы..."));
-      }
+      if (stop) StopAt(w, U("Запись программы..."), "vx30-write-running");
       QTRY_VERIFY_WITH_TIMEOUT(!w.Busy(), kLoadMs);
       if (!stop) {
         Snap(&w, "vx30-write-finished");

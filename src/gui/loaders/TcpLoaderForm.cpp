@@ -295,6 +295,7 @@ TLoaderBDebugForm::TLoaderBDebugForm(TLoaderBTcp7188ex& loader, OperationSink& l
       if (loader_.Connected()) loader_.SendFrame(bytes);
     });
   });
+  open->setFocus();
   // What the controller sends shows while the connection is open.
   timer_.setInterval(100);
   connect(&timer_, &QTimer::timeout, this, &TLoaderBDebugForm::ShowReceived);
@@ -333,8 +334,12 @@ void TLoaderBDebugForm::ShowReceived() {
   if (bytes.empty()) return;
   QString hex;
   for (char ch : bytes) hex += Q(Hex2(static_cast<uint8_t>(ch))) + ' ';
+  // Control characters show as dots, line ends as they are.
+  std::string shown = bytes;
+  for (char& ch : shown)
+    if (static_cast<uint8_t>(ch) < 32 && ch != '\r' && ch != '\n') ch = '.';
   text_->moveCursor(QTextCursor::End);
-  text_->insertPlainText(Q(bytes));
+  text_->insertPlainText(Q(ReplaceAll(shown, "\r\n", "\n")));
   hex_->moveCursor(QTextCursor::End);
   hex_->insertPlainText(hex);
 }
