@@ -25,6 +25,7 @@
 #include "GroupDialogs.h"
 #include "GroupPanel.h"
 #include "HeaderStrip.h"
+#include "LoaderCommands.h"
 #include "LiveValues.h"
 #include "ProjectCommands.h"
 #include "ProjectDialogs.h"
@@ -126,6 +127,7 @@ void MainWindow::BindCommands() {
     QMessageBox::about(this, QStringLiteral("О программе"),
                        QStringLiteral("Morvantis — система программирования ПЛК I-7188 и VX-30."));
   });
+  BindLoaderCommands(*doc_, a, this);
   projectCmds_->decimal = [this] { return lists_->Decimal(); };
   projectCmds_->setDecimal = [this](bool on) {
     actions_->Get("actDecimal")->setChecked(on);
