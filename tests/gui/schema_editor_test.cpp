@@ -412,6 +412,69 @@ class SchemaEditorTest : public QObject {
     Run(program, {"--print-project", dir.filePath("missing.ziv"), out}, &rc);
     QCOMPARE(rc, 2);
   }
+
+  // Pictures of the demo project's schemas and of the dialogs, for a person
+  // to look at (only with MV_SCREENS set).
+  void screenshots() {
+    const QString out = qEnvironmentVariable("MV_SCREENS");
+    if (out.isEmpty()) QSKIP("MV_SCREENS is not set");
+    MainWindow w{ProgramFolder(home_)};
+    w.resize(1600, 1000);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.OpenProjectFile(MV_HOME_DIR "/Projects/demo.ziv"));
+    auto save = [&](QWidget* widget, const QString& name) {
+      QApplication::processEvents();
+      QVERIFY(widget->grab().save(out + "/" + name + ".png"));
+    };
+    SchemaPanel* panel = w.Schema();
+    SchemaCanvas* c = panel->Canvas();
+    for (int g = 2; g <= 9; ++g) {
+      if (!w.Doc().Project().Schemas.ByGroup(g)) continue;
+      QVERIFY(w.Groups()->SelectGroup(g));
+      panel->SetSchemaMode(true);
+      save(&w, QString("window_group%1").arg(g));
+    }
+    QVERIFY(w.Groups()->SelectGroup(2));
+    c->SetZoom(1.0);
+    save(&w, "schema_100");
+    c->SetZoom(1.6, QPoint(0, 0));
+    save(c, "schema_zoom160");
+    c->ZoomToFit();
+    save(c, "schema_fit");
+    c->SetZoom(1.0);
+    TslSchema& s = *w.Doc().Project().Schemas.ByGroup(2);
+    if (!s.Lines.empty()) {
+      const TslLine& l = s.Lines[0];
+      QTest::mouseClick(c->viewport(), Qt::LeftButton, {}, At(c, l.Points[1].x, (l.Points[1].y + l.Points[2].y) / 2));
+      save(c, "line_selected");
+    }
+    QTest::mouseClick(c->viewport(), Qt::LeftButton, {}, TitleOf(c, s.Bricks[0]));
+    save(c, "brick_selected");
+    w.Live()->Start([](uint16_t a, size_t comp) { return QString::number(a * 10 + comp); });
+    w.Live()->Publish();
+    save(c, "live_values");
+    w.Live()->Stop();
+
+    TSchemaPropForm prop(&w);
+    prop.Load(s);
+    prop.show();
+    save(&prop, "dialog_schema_properties");
+    TBrickDisplayForm display("TRIG", panel->GlobalFilter(), &w);
+    display.Load(s.Bricks[0]);
+    display.show();
+    save(&display, "dialog_brick_display");
+    TPinFilterForm filter(&w);
+    filter.Load("Set\r\nRes*", "Out*");
+    filter.show();
+    save(&filter, "dialog_pin_filter");
+    if (!s.Comments.empty()) {
+      TCommentForm comment([&]() -> TslComment* { return &w.Doc().Project().Schemas.ByGroup(2)->Comments[0]; }, nullptr, &w);
+      comment.show();
+      save(&comment, "dialog_comment");
+      comment.reject();
+    }
+  }
 };
 
 QTEST_MAIN(SchemaEditorTest)

@@ -130,21 +130,11 @@ void SchemaCanvas::SetZoom(double z, std::optional<QPoint> anchor) {
 void SchemaCanvas::ZoomToFit() {
   const TslSchema* s = Schema();
   if (!s || s->Width <= 0 || s->Height <= 0) return;
-  // What is drawn: the bricks and comments with a margin, else the canvas.
-  int32_t right = 0, bottom = 0;
-  for (const auto& b : s->Bricks) {
-    right = std::max(right, b.Left + b.Width + 120);
-    bottom = std::max(bottom, b.Top + b.Height + 20);
-  }
-  for (const auto& c : s->Comments) {
-    right = std::max(right, c.Left + c.Width + 20);
-    bottom = std::max(bottom, c.Top + c.Height + 20);
-  }
-  if (right == 0) right = s->Width, bottom = s->Height;
-  right = std::min(right, s->Width);
-  bottom = std::min(bottom, s->Height);
+  // What is drawn, from the canvas's corner.
+  const QRectF drawn = DrawnExtent(*s);
+  const double right = std::min<double>(drawn.right(), s->Width), bottom = std::min<double>(drawn.bottom(), s->Height);
   const QSize v = viewport()->size();
-  SetZoom(std::min(v.width() / double(right), v.height() / double(bottom)), QPoint(0, 0));
+  SetZoom(std::min(v.width() / right, v.height() / bottom), QPoint(0, 0));
   horizontalScrollBar()->setValue(0);
   verticalScrollBar()->setValue(0);
 }

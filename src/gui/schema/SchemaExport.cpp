@@ -27,22 +27,6 @@ namespace mv {
 
 namespace {
 
-// What a schema draws on: its bricks with their marks and its comments,
-// with a margin; the whole canvas when it is empty.
-QRectF Drawn(const TslSchema& s) {
-  QRectF r;
-  const TextMetrics& font = SchemaFont();
-  auto add = [&](const TslRect& t) { r = r.united(QRectF(t.Left, t.Top, t.Width, t.Height)); };
-  for (const auto& b : s.Bricks) {
-    add(BrickRect(b));
-    for (const auto& m : b.InputMarks) add(InputMarkRect(b, m, font));
-    for (const auto& m : b.OutputMarks) add(OutputMarkRect(b, m, font));
-  }
-  for (const auto& c : s.Comments) add({c.Left, c.Top, c.Width, c.Height});
-  if (r.isEmpty()) return QRectF(0, 0, s.Width, s.Height);
-  return r.adjusted(-16, -16, 16, 16);
-}
-
 void PaintWhole(QPainter& g, const TProject& p, const TslSchema& s) {
   SchemaPaintOptions o;
   o.editing = false;
@@ -68,7 +52,7 @@ void PaintSchemaPage(QPainter& g, const QRectF& page, const TProject& p, const T
   const double titleHeight = QFontMetricsF(title, g.device()).height() * 1.6;
   g.drawText(QRectF(page.left(), page.top(), page.width(), titleHeight), Qt::AlignLeft | Qt::AlignTop, Q(s.Alias));
   const QRectF area(page.left(), page.top() + titleHeight, page.width(), page.height() - titleHeight);
-  const QRectF drawn = Drawn(s);
+  const QRectF drawn = DrawnExtent(s);
   const double scale = std::min(area.width() / drawn.width(), area.height() / drawn.height());
   g.translate(area.left(), area.top());
   g.scale(scale, scale);
@@ -88,7 +72,7 @@ QString ExportSchema(const TProject& p, const TslSchema& s, const QString& path)
     w.setResolution(300);
     w.setTitle(Q(s.Alias));
     w.setCreator(QStringLiteral("Morvantis"));
-    const QRectF drawn = Drawn(s);
+    const QRectF drawn = DrawnExtent(s);
     w.setPageSize(QPageSize(QPageSize::A4));
     w.setPageOrientation(drawn.width() >= drawn.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPainter g;

@@ -61,6 +61,20 @@ bool Touches(const TslSchema& s, const TslLine& l) {
 
 }  // namespace
 
+QRectF DrawnExtent(const TslSchema& s) {
+  QRectF r;
+  const TextMetrics& font = SchemaFont();
+  auto add = [&](const TslRect& t) { r = r.united(RectOf(t)); };
+  for (const auto& b : s.Bricks) {
+    add(BrickRect(b));
+    for (const auto& m : b.InputMarks) add(InputMarkRect(b, m, font));
+    for (const auto& m : b.OutputMarks) add(OutputMarkRect(b, m, font));
+  }
+  for (const auto& c : s.Comments) add({c.Left, c.Top, c.Width, c.Height});
+  if (r.isEmpty()) return QRectF(0, 0, s.Width, s.Height);
+  return r.adjusted(-16, -16, 16, 16);
+}
+
 QColor ColorOf(int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 int32_t BgrOf(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
 
@@ -271,10 +285,12 @@ void SchemaPainter::PaintLiveValues(QPainter& g, const TslBrick& b, const Schema
     if (marks)
       for (const auto& m : b.OutputMarks)
         if (m.Pin == static_cast<int32_t>(i)) x = OutputMarkRect(b, m, metrics).Right() + 2;
+    // A small box on the pin's line (it covers the start of a line there).
     const int wv = static_cast<int>(v.size()) * 6 + 4;
-    QRect r(x, at.y - 13, wv, 12);
-    g.fillRect(r, QColor(255, 255, 210));
-    g.setPen(QColor(0, 0, 160));
+    QRect r(x, at.y - 6, wv, 13);
+    g.setPen(QPen(QColor(0, 0, 160), 0));
+    g.setBrush(QColor(255, 255, 210));
+    g.drawRect(r);
     g.drawText(r.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, v);
   }
 }
