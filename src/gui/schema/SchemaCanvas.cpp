@@ -1,6 +1,8 @@
 #include "SchemaCanvas.h"
 
 #include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +20,7 @@
 #include "schema/Geometry.h"
 #include "schema/SchemaEdit.h"
 #include "schema/TextMetrics.h"
+#include "text/Str.h"
 
 namespace mv {
 
@@ -154,6 +157,36 @@ void SchemaCanvas::ScrollIntoView(size_t brick) {
 }
 
 void SchemaCanvas::scrollContentsBy(int, int) { Repaint(); }
+
+void SchemaCanvas::CancelDrag() {
+  if (drag_ == Drag::None) return;
+  drag_ = Drag::None;
+  before_.reset();
+  band_ = QRectF();
+  Repaint();
+}
+
+bool SchemaCanvas::viewportEvent(QEvent* e) {
+  if (e->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(e);
+  // Hints: a brick's block name, an input mark's source, an output mark's
+  // consumers one a line.
+  auto* help = static_cast<QHelpEvent*>(e);
+  const TslSchema* s = Schema();
+  const Hit hit = HitAt(ToCanvas(help->pos()));
+  QString text;
+  if (s && hit.index >= 0 && hit.kind != Hit::Comment) {
+    const TslBrick& b = s->Bricks[static_cast<size_t>(hit.index)];
+    if (hit.kind == Hit::InputMark) text = Q(b.InputMarks[static_cast<size_t>(hit.mark)].Hint);
+    else if (hit.kind == Hit::OutputMark) text = Q(b.OutputMarks[static_cast<size_t>(hit.mark)].Hint);
+    else if (const TBaseDevice* d = doc_.Project().Dev(b.Addr)) text = Q(Hex4(d->Addr) + " " + d->DevType + " " + d->Name);
+  }
+  text.replace("\r\n", "\n");
+  if (text.isEmpty())
+    QToolTip::hideText();
+  else
+    QToolTip::showText(help->globalPos(), text, viewport());
+  return true;
+}
 
 void SchemaCanvas::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
@@ -305,6 +338,8 @@ void SchemaCanvas::mousePressEvent(QMouseEvent* e) {
       return;
     }
     case Hit::OutputMark:
+      s->LinkMode = false;
+      Repaint();
       return;
     case Hit::Brick:
       PressOnBrick(static_cast<size_t>(hit.index), e->position().toPoint(), e->modifiers());
@@ -332,14 +367,19 @@ void SchemaCanvas::PressOnBrick(size_t brick, QPoint v, Qt::KeyboardModifiers mo
   const BrickHit hit = HitTest(b, Floor(c.x()) - b.Left, Floor(c.y()) - b.Top);
   const bool pin = hit.Zone == BrickZone::InputPin || hit.Zone == BrickZone::OutputPin;
   s->CurrentBrick = static_cast<int32_t>(brick);
-  if (s->LinkMode) {
-    if (pin && TryConnect(brick, hit)) return;
-    s->LinkMode = false;
-  }
+  // While a connection is drawn, a pin of the other kind completes it; a
+  // pin of the same kind becomes its start instead.
+  if (s->LinkMode && pin && TryConnect(brick, hit)) return;
+  if (!pin) s->LinkMode = false;
   SelectPin(*s, brick, hit);
   SelectBrick(*s, brick, mods & Qt::ShiftModifier);
   ScrollIntoView(brick);
   const uint16_t addr = s->Bricks[brick].Addr;
+  Repaint();
+  // The block tree follows first (it may commit an edit of the script).
+  emit blockClicked(addr);
+  s = Schema();
+  if (!s) return;
   // The brick may have scrolled under the pointer.
   press_ = last_ = ToCanvas(v);
   if (pin) {
@@ -351,8 +391,6 @@ void SchemaCanvas::PressOnBrick(size_t brick, QPoint v, Qt::KeyboardModifiers mo
     drag_ = Drag::Bricks;
     before_ = *s;
   }
-  Repaint();
-  emit blockClicked(addr);
 }
 
 void SchemaCanvas::PressOnLineLayer(QPointF c, bool shift) {
@@ -554,6 +592,13 @@ void SchemaCanvas::wheelEvent(QWheelEvent* e) {
     e->accept();
     return;
   }
+  if (e->modifiers() & Qt::ShiftModifier) {
+    // Shift turns the wheel sideways.
+    QScrollBar* h = horizontalScrollBar();
+    h->setValue(h->value() - e->angleDelta().y() / 120 * 3 * h->singleStep());
+    e->accept();
+    return;
+  }
   QAbstractScrollArea::wheelEvent(e);
 }
 
@@ -564,6 +609,7 @@ void SchemaCanvas::keyPressEvent(QKeyEvent* e) {
   if (ctrl && (e->key() == Qt::Key_Plus || e->key() == Qt::Key_Equal)) return SetZoom(zoom_ * 1.25);
   if (ctrl && e->key() == Qt::Key_Minus) return SetZoom(zoom_ / 1.25);
   if (ctrl && e->key() == Qt::Key_A) return SelectAllBricks();
+  if (e->key() == Qt::Key_Delete) return DeleteSelectedReference();
   if (e->key() == Qt::Key_Escape) {
     if (TslSchema* s = Schema()) {
       s->LinkMode = false;

@@ -61,6 +61,8 @@ class SchemaCanvas : public QAbstractScrollArea {
   void DeleteSelectedReference();
   void SelectAllBricks();
   void RemoveCurrentComment();
+  // Drops a drag in progress (the project changed under it).
+  void CancelDrag();
   // Selects the brick of a block alone (the block chosen in the tree).
   void HighlightBlock(uint16_t addr);
 
@@ -92,6 +94,7 @@ class SchemaCanvas : public QAbstractScrollArea {
   void keyPressEvent(QKeyEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
+  bool viewportEvent(QEvent* e) override;
 
  private:
   enum class Drag { None, Bricks, Segment, Band, CommentMove, CommentSize, Pan, Link };

@@ -232,6 +232,7 @@ void SchemaPanel::Rebuild() {
 }
 
 void SchemaPanel::OnDocumentChanged() {
+  canvas_->CancelDrag();
   if (!doc_.Project().Groups.Find(group_)) group_ = 0;
   canvas_->SetGroup(HasSchema() ? group_ : 0);
   Rebuild();
