@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QToolBar>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -42,6 +44,7 @@
 #include "schema/Geometry.h"
 #include "schema/SchemaCanvas.h"
 #include "schema/SchemaDialogs.h"
+#include "schema/SchemaExport.h"
 #include "schema/SchemaPanel.h"
 
 using namespace mv;
@@ -468,6 +471,19 @@ class SchemaEditorTest : public QObject {
     filter.Load("Set\r\nRes*", "Out*");
     filter.show();
     save(&filter, "dialog_pin_filter");
+    c->LineMenu()->popup(c->mapToGlobal(QPoint(200, 200)));
+    save(c->LineMenu(), "menu_line");
+    c->LineMenu()->hide();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintPreviewDialog preview(&printer, &w);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, &w,
+            [&](QPrinter* pr) { PrintProject(*pr, w.Doc().Project(), panel->Env()); });
+    preview.resize(1100, 800);
+    preview.show();
+    QTest::qWait(300);
+    save(&preview, "print_preview");
+    preview.hide();
     if (!s.Comments.empty()) {
       TCommentForm comment([&]() -> TslComment* { return &w.Doc().Project().Schemas.ByGroup(2)->Comments[0]; }, nullptr, &w);
       comment.show();

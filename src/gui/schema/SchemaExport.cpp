@@ -75,6 +75,7 @@ QString ExportSchema(const TProject& p, const TslSchema& s, const QString& path)
     const QRectF drawn = DrawnExtent(s);
     w.setPageSize(QPageSize(QPageSize::A4));
     w.setPageOrientation(drawn.width() >= drawn.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    w.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
     QPainter g;
     if (!g.begin(&w)) return QStringLiteral("Ошибка записи в файл ") + path;
     PaintSchemaPage(g, QRectF(QPointF(0, 0), QSizeF(w.width(), w.height())), p, s);
@@ -300,6 +301,7 @@ int RunPrintProject(const QString& home, const QStringList& args) {
   w.setResolution(300);
   w.setPageSize(QPageSize(QPageSize::A4));
   w.setPageOrientation(QPageLayout::Landscape);
+  w.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
   w.setTitle(Q(p.Settings.ProjectName));
   w.setCreator(QStringLiteral("Morvantis"));
   if (PrintProject(w, p, env) == 0 || !QFileInfo::exists(args[1])) {
