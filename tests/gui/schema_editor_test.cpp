@@ -14,7 +14,10 @@
 #include <QToolBar>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QRadioButton>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -53,7 +56,7 @@ using mv::test::WhenDialog;
 namespace {
 
 // A point of the canvas in its viewport.
-QPoint At(SchemaCanvas* c, double x, double y) { return c->ToView(QPointF(x + 0.5, y + 0.5)); }
+QPoint At(SchemaCanvas* c, double x, double y) { return c->ToView(QPointF(x, y)); }
 
 QPoint TitleOf(SchemaCanvas* c, const TslBrick& b) { return At(c, b.Left + b.Width / 2, b.Top + 8); }
 QPoint OutputPinOf(SchemaCanvas* c, const TslBrick& b, size_t pin) {
@@ -333,6 +336,85 @@ class SchemaEditorTest : public QObject {
     w->Doc().UndoStep();
     QVERIFY(!p.Dev(made.Addr) || p.Dev(made.Addr)->Name != "Delay 1");
     QCOMPARE(SchemaOf(*w).Bricks.size(), bricks);
+  }
+
+  void pinFiltersAndComments() {
+    auto w = WindowWithSchema("filters");
+    SchemaPanel* panel = w->Schema();
+    SchemaCanvas* c = panel->Canvas();
+    QCOMPARE(SchemaOf(*w).Bricks[0].InputPins.size(), size_t(2));
+    // The brick's own filter leaves out Reset, and with it Reset's mark.
+    WhenDialog<TBrickDisplayForm>([](TBrickDisplayForm* f) {
+      f->UseOwn()->setChecked(true);
+      f->runFilter = [](TPinFilterForm& filter) {
+        filter.ClearAll();
+        filter.ExclEdit()->setPlainText("Reset");
+        return true;
+      };
+      f->EditOwnFilter();
+    });
+    panel->DisplayProps(0);
+    const TslBrick& b = SchemaOf(*w).Bricks[0];
+    QVERIFY(b.UsePinFilter);
+    QCOMPARE(b.PinExcl, std::string("Reset"));
+    QCOMPARE(b.InputPins.size(), size_t(1));
+    QVERIFY(b.InputMarks.empty());
+    w->Doc().UndoStep();
+    QCOMPARE(SchemaOf(*w).Bricks[0].InputPins.size(), size_t(2));
+    QCOMPARE(SchemaOf(*w).Bricks[0].InputMarks.size(), size_t(1));
+    // The global filter of the type applies to every TRIG brick at once.
+    WhenDialog<TBrickDisplayForm>([](TBrickDisplayForm* f) {
+      f->runFilter = [](TPinFilterForm& filter) {
+        filter.InclEdit()->setPlainText("Set");
+        return true;
+      };
+      f->EditGlobalFilter();
+    }, false);
+    panel->DisplayProps(1);
+    QCOMPARE(SchemaOf(*w).Bricks[0].InputPins.size(), size_t(1));
+    QCOMPARE(SchemaOf(*w).Bricks[1].OutputPins.size(), size_t(0));
+    panel->GlobalFilter().Clear();
+    panel->Rebuild();
+
+    // A comment: added, moved on the grid, resized by its corner, each a step.
+    panel->AddComment();
+    QCOMPARE(SchemaOf(*w).Comments.size(), size_t(1));
+    const TslComment k = SchemaOf(*w).Comments[0];
+    QCOMPARE(Q(k.Caption), QStringLiteral("Комментарий"));
+    QPoint from = At(c, k.Left + 20, k.Top + 100);  // below the bricks
+    QTest::mousePress(c->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(c->viewport(), from + QPoint(9, 5));
+    QTest::mouseRelease(c->viewport(), Qt::LeftButton, {}, from + QPoint(9, 5));
+    QCOMPARE(SchemaOf(*w).Comments[0].Left, k.Left + 8);
+    QCOMPARE(SchemaOf(*w).Comments[0].Top, k.Top + 4);
+    const TslComment moved = SchemaOf(*w).Comments[0];
+    from = At(c, moved.Left + moved.Width - 3, moved.Top + moved.Height - 3);
+    QTest::mousePress(c->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(c->viewport(), from + QPoint(40, 20));
+    QTest::mouseRelease(c->viewport(), Qt::LeftButton, {}, from + QPoint(40, 20));
+    QCOMPARE(SchemaOf(*w).Comments[0].Width, moved.Width + 41);
+    QCOMPARE(SchemaOf(*w).Comments[0].Height, moved.Height + 21);
+    w->Doc().UndoStep();
+    QCOMPARE(SchemaOf(*w).Comments[0].Width, moved.Width);
+    // The properties dialog changes the comment while open; Cancel puts it back.
+    const size_t steps = w->Doc().Undo().Count();
+    WhenDialog<TCommentForm>([&](TCommentForm* f) {
+      f->CommentWidth()->setValue(300);
+      f->Text()->setPlainText("Насосы");
+      QCOMPARE(SchemaOf(*w).Comments[0].Width, 300);
+    }, false);
+    panel->CommentProps(0);
+    QCOMPARE(SchemaOf(*w).Comments[0].Width, moved.Width);
+    QCOMPARE(Q(SchemaOf(*w).Comments[0].Caption), QStringLiteral("Комментарий"));
+    QCOMPARE(w->Doc().Undo().Count(), steps);  // nothing recorded
+    QVERIFY(w->Actions().Get("actRedo")->isEnabled());
+    WhenDialog<TCommentForm>([](TCommentForm* f) { f->Alignment(2)->setChecked(true); });
+    panel->CommentProps(0);
+    QCOMPARE(SchemaOf(*w).Comments[0].Alignment, 2);
+    QCOMPARE(w->Actions().Get("actUndo")->text(), QStringLiteral("Отменить: свойства комментария"));
+    SchemaOf(*w).CurrentComment = 0;
+    c->CommentMenu()->actions().at(1)->trigger();
+    QVERIFY(SchemaOf(*w).Comments.empty());
   }
 
   void searchAddsToTheSchemaAndLiveValuesShow() {

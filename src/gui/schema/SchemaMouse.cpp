@@ -245,8 +245,8 @@ void SchemaCanvas::mouseReleaseEvent(QMouseEvent* e) {
       if (!s || linkBrick_ < 0 || static_cast<size_t>(linkBrick_) >= s->Bricks.size()) return;
       const QPointF d = c - press_;
       const Hit hit = HitAt(c);
-      if (std::abs(d.x()) + std::abs(d.y()) > 4 && hit.kind == Hit::Brick && hit.index != linkBrick_) {
-        // A pin dragged onto a pin of another brick connects the two.
+      if (std::abs(d.x()) + std::abs(d.y()) > 4 && hit.kind == Hit::Brick) {
+        // A pin dragged onto a pin of the other kind connects the two.
         const TslBrick& b = s->Bricks[static_cast<size_t>(hit.index)];
         const BrickHit to = HitTest(b, Floor(c.x()) - b.Left, Floor(c.y()) - b.Top);
         if ((to.Zone == BrickZone::InputPin || to.Zone == BrickZone::OutputPin) && TryConnect(static_cast<size_t>(hit.index), to))
