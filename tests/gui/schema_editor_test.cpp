@@ -110,7 +110,10 @@ class SchemaEditorTest : public QObject {
     w->show();
     [&] { QVERIFY(QTest::qWaitForWindowExposed(w.get())); }();
     [&] { QVERIFY(w->OpenProjectFile(MakeProject(name))); }();
+    // No group, no schema: the schema button is off.
+    [&] { QVERIFY(!w->Actions().Get("actSchema")->isEnabled()); }();
     [&] { QVERIFY(w->Groups()->SelectGroup(1)); }();
+    [&] { QVERIFY(!w->Actions().Get("actSchema")->isEnabled() && w->Actions().Get("actSchemaCreate")->isEnabled()); }();
     WhenDialog<TSchemaPropForm>([](TSchemaPropForm*) {});
     w->Actions().Get("actSchemaCreate")->trigger();
     return w;
