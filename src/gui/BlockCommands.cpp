@@ -163,7 +163,8 @@ void BlockCommands::Search() {
       return d && d->Addr == addr;
     };
   }
-  search_->Prepare(false);
+  search_->addToSchema = addToSchema;
+  search_->Prepare(schemaShown && schemaShown());
   search_->exec();
 }
 

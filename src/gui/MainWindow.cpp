@@ -32,6 +32,7 @@
 #include "Prompts.h"
 #include "QtText.h"
 #include "SmallDialogs.h"
+#include "schema/SchemaPanel.h"
 #include "model/Groups.h"
 #include "platform/Fs.h"
 #include "text/Mask.h"
@@ -62,6 +63,8 @@ MainWindow::MainWindow(const ProgramFolder& home, QWidget* parent)
   BindCommands();
   actions_->BuildMenus(menuBar(), addToolBar(QStringLiteral("Инструменты")));
   ConnectParts();
+  schema_ = new SchemaPanel(*doc_, *actions_, this);
+  schema_->Attach(*this);
   ReadSettings();
   if (!help_.Load(home.Find("cfg/SpecHlp.dat")))
     CurrentPrompts().error(this, QStringLiteral("Ошибка открытия файла контекстной помощи cfg\\SpecHlp.dat!"));
@@ -347,8 +350,10 @@ void MainWindow::OnProjectReplaced() {
 void MainWindow::OnDocumentChanged() {
   const ChangeSummary& c = doc_->Undo().LastChange();
   // Views follow the change: the trees only when what they show changed.
-  if (c.projectWide) groups_->Rebuild();
-  if (c.projectWide || c.blockSet || c.blockLabels)
+  // A schema's layout alone leaves both trees as they are.
+  const bool wide = c.projectWide && !c.layoutOnly;
+  if (wide) groups_->Rebuild();
+  if (wide || c.blockSet || c.blockLabels)
     blocks_->Rebuild();
   else
     OnBlockSelected(blocks_->SelectedBlock() ? blocks_->SelectedBlock()->Addr : -1, true);

@@ -28,6 +28,7 @@ class GroupPanel;
 class HeaderStrip;
 class LiveValues;
 class ProjectCommands;
+class SchemaPanel;
 class TReferentForm;
 
 class MainWindow : public QMainWindow {
@@ -48,6 +49,7 @@ class MainWindow : public QMainWindow {
   ProjectCommands* ProjectCmds() const { return projectCmds_; }
   TReferentForm* Referent() const { return referent_; }
   LiveValues* Live() const { return live_; }
+  SchemaPanel* Schema() const { return schema_; }
   NavigationHistory& History() { return history_; }
   MvSettings& Settings() { return settings_; }
   QLabel* MessagePanel() const { return msgLabel_; }
@@ -105,6 +107,7 @@ class MainWindow : public QMainWindow {
   ProjectCommands* projectCmds_ = nullptr;
   TReferentForm* referent_ = nullptr;
   LiveValues* live_ = nullptr;
+  SchemaPanel* schema_ = nullptr;
   QSplitter* leftSplit_ = nullptr;
   QSplitter* mainSplit_ = nullptr;
   QLabel* fileLabel_ = nullptr;

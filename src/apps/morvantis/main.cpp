@@ -6,8 +6,11 @@
 #include "MainWindow.h"
 #include "Translations.h"
 #include "platform/ProgramFolder.h"
+#include "schema/SchemaExport.h"
 
 int main(int argc, char** argv) {
+  // --export-schema and --print-project write their file without a window.
+  if (int rc = mv::RunOffscreenForm(argc, argv); rc >= 0) return rc;
   QApplication app(argc, argv);
   QApplication::setApplicationName("Morvantis");
   mv::InstallQtTranslations(app);
