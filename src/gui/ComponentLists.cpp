@@ -12,6 +12,7 @@
 
 #include "ActionTable.h"
 #include "Document.h"
+#include "LiveValues.h"
 #include "Prompts.h"
 #include "QtText.h"
 #include "RefDialogs.h"
@@ -97,12 +98,13 @@ void FillList(QTreeWidget* list, const ListContent& lc, bool keepSelection, bool
   }
 }
 
-// The list popup's own items of the block type after its first two items.
-void SetExtraItems(QMenu* menu, const ListContent& lc) {
+// The list popup's own items of the block type after its first two items;
+// the items of other parts (`keep`) stay at the end.
+void SetExtraItems(QMenu* menu, const ListContent& lc, const QList<QAction*>& keep = {}) {
   QList<QAction*> all = menu->actions();
   for (int i = 2; i < all.size(); ++i) {
     menu->removeAction(all[i]);
-    all[i]->deleteLater();
+    if (!keep.contains(all[i])) all[i]->deleteLater();
   }
   for (int i = 0; i < 2 && i < all.size(); ++i) all[i]->setVisible(lc.baseItemsVisible);
   if (all.size() > 1 && !lc.tagItem) all[1]->setVisible(false);
@@ -116,6 +118,7 @@ void SetExtraItems(QMenu* menu, const ListContent& lc) {
     a->setObjectName(QString::fromStdString("list" + item.command));
     a->setEnabled(false);
   }
+  menu->addActions(keep);
 }
 
 }  // namespace
@@ -172,7 +175,9 @@ ComponentLists::ComponentLists(Document& doc, ActionTable& actions, MvSettings& 
     });
   }
   connect(inputs_, &QTreeWidget::itemDoubleClicked, this, [this] { EditReference(); });
-  connect(outputs_, &QTreeWidget::itemDoubleClicked, this, [this] { EditTag(outputs_); });
+  connect(outputs_, &QTreeWidget::itemDoubleClicked, this, [this] {
+    if (!outputDoubleClick || !outputDoubleClick()) EditTag(outputs_);
+  });
 
   // The popups' first two items.
   auto item = [this](QMenu* menu, const QString& text, const QString& key, std::function<void()> f) {
@@ -217,7 +222,8 @@ void ComponentLists::ShowBlock(int addr) {
   FillList(inputs_, in, false, false);
   FillList(outputs_, out, false, true);
   SetExtraItems(inputsMenu_, in);
-  SetExtraItems(outputsMenu_, out);
+  SetExtraItems(outputsMenu_, out, outputsOwn_);
+  ShowLiveValues();
   OnRow(inputs_);
 }
 
@@ -232,8 +238,40 @@ void ComponentLists::Refresh() {
   FillList(inputs_, in, true, false);
   FillList(outputs_, out, true, true);
   SetExtraItems(inputsMenu_, in);
-  SetExtraItems(outputsMenu_, out);
+  SetExtraItems(outputsMenu_, out, outputsOwn_);
+  ShowLiveValues();
   OnRow(inputs_);
+}
+
+void ComponentLists::SetLive(const LiveValues* live) {
+  live_ = live;
+  if (live_) connect(live_, &LiveValues::refreshed, this, &ComponentLists::ShowLiveValues);
+}
+
+void ComponentLists::ShowLiveValues() {
+  if (!live_ || addr_ < 0) return;
+  const auto addr = static_cast<uint16_t>(addr_);
+  // Only cells whose text changed are touched: the rest of the rows stay as filled.
+  auto show = [&](QTreeWidget* list, int column) {
+    for (int r = 0, n = list->topLevelItemCount(); r < n; ++r) {
+      QTreeWidgetItem* it = list->topLevelItem(r);
+      QString text = live_->Text(addr, static_cast<size_t>(it->data(0, kCompRole).toInt()));
+      if (it->text(column) != text) it->setText(column, text);
+    }
+  };
+  show(inputs_, 6);
+  show(outputs_, 5);
+}
+
+void ComponentLists::AddOutputsItem(QAction* item) {
+  if (outputsOwn_.isEmpty()) {
+    auto* sep = new QAction(this);
+    sep->setSeparator(true);
+    outputsOwn_.append(sep);
+    outputsMenu_->addAction(sep);
+  }
+  outputsOwn_.append(item);
+  outputsMenu_->addAction(item);
 }
 
 void ComponentLists::SetDecimal(bool decimal) {

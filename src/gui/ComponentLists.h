@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QMenu;
 class QSplitter;
 class QTreeWidget;
@@ -18,6 +19,7 @@ namespace mv {
 class ActionTable;
 class ContextHelp;
 class Document;
+class LiveValues;
 class MvSettings;
 class TBaseDevice;
 class TGetRefForm;
@@ -34,6 +36,16 @@ class ComponentLists : public QWidget {
   // What the lists need from the rest of the window.
   std::function<int32_t()> selectedGroup;                  // for the reference dialog
   std::function<std::vector<uint16_t>()> typeGroup;        // the shown blocks of the block's type
+  // A double click on an output goes here first; true when it was taken (a
+  // debug link writes a value then instead of opening the tag dialog).
+  std::function<bool()> outputDoubleClick;
+
+  // The debug columns ("Отлд") show the online values and follow their refresh.
+  void SetLive(const LiveValues* live);
+  // Writes the online values into the debug columns where they changed.
+  void ShowLiveValues();
+  // An item of another part in the outputs popup, kept after the block type's items.
+  void AddOutputsItem(QAction* item);
 
   QTreeWidget* Inputs() const { return inputs_; }
   QTreeWidget* Outputs() const { return outputs_; }
@@ -96,6 +108,8 @@ class ComponentLists : public QWidget {
   std::unique_ptr<TGetRefForm> refForm_;
   std::unique_ptr<TSetTagForm> tagForm_;
   std::unique_ptr<TSetValueForm> valueForm_;
+  const LiveValues* live_ = nullptr;
+  QList<QAction*> outputsOwn_;  // items of other parts in the outputs popup
 };
 
 }  // namespace mv

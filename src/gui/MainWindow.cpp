@@ -31,6 +31,8 @@
 #include "Prompts.h"
 #include "QtText.h"
 #include "SmallDialogs.h"
+#include "online/DebugCommands.h"
+#include "online/EmulatorCommands.h"
 #include "model/Groups.h"
 #include "platform/Fs.h"
 #include "text/Mask.h"
@@ -60,6 +62,8 @@ MainWindow::MainWindow(const ProgramFolder& home, QWidget* parent)
   BuildLayout();
   BindCommands();
   actions_->BuildMenus(menuBar(), addToolBar(QStringLiteral("Инструменты")));
+  debug_ = new DebugCommands(*doc_, *actions_, *lists_, *blocks_, *live_, this);
+  emulator_ = new EmulatorCommands(*doc_, *actions_, *debug_, this);
   ConnectParts();
   ReadSettings();
   if (!help_.Load(home.Find("cfg/SpecHlp.dat")))
@@ -70,6 +74,8 @@ MainWindow::MainWindow(const ProgramFolder& home, QWidget* parent)
 
 // The parts go before the document and the settings they use.
 MainWindow::~MainWindow() {
+  delete emulator_;
+  delete debug_;
   delete projectCmds_;
   delete blockCmds_;
   delete referent_;
@@ -135,6 +141,9 @@ void MainWindow::BindCommands() {
 
 void MainWindow::ConnectParts() {
   lists_->selectedGroup = [this] { return groups_->SelectedGroupId(); };
+  lists_->SetLive(live_);
+  connect(debug_, &DebugCommands::status, msgLabel_, &QLabel::setText);
+  connect(emulator_, &EmulatorCommands::status, msgLabel_, &QLabel::setText);
   lists_->typeGroup = [this] { return blocks_->TypeGroupOfSelected(); };
   blockCmds_->selectedGroup = [this] { return groups_->SelectedGroupId(); };
   referent_->goTo = [this](uint16_t addr, size_t comp) {
@@ -296,7 +305,9 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
+  emulator_->Shutdown();
   WriteSettings();
+  debug_->Shutdown();
   e->accept();
 }
 

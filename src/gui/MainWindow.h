@@ -23,7 +23,9 @@ class BlockCommands;
 class BlockDetails;
 class BlockPanel;
 class ComponentLists;
+class DebugCommands;
 class Document;
+class EmulatorCommands;
 class GroupPanel;
 class HeaderStrip;
 class LiveValues;
@@ -48,6 +50,8 @@ class MainWindow : public QMainWindow {
   ProjectCommands* ProjectCmds() const { return projectCmds_; }
   TReferentForm* Referent() const { return referent_; }
   LiveValues* Live() const { return live_; }
+  DebugCommands* Debug() const { return debug_; }
+  EmulatorCommands* Emulator() const { return emulator_; }
   NavigationHistory& History() { return history_; }
   MvSettings& Settings() { return settings_; }
   QLabel* MessagePanel() const { return msgLabel_; }
@@ -104,6 +108,8 @@ class MainWindow : public QMainWindow {
   ProjectCommands* projectCmds_ = nullptr;
   TReferentForm* referent_ = nullptr;
   LiveValues* live_ = nullptr;
+  DebugCommands* debug_ = nullptr;
+  EmulatorCommands* emulator_ = nullptr;
   QSplitter* leftSplit_ = nullptr;
   QSplitter* mainSplit_ = nullptr;
   QLabel* fileLabel_ = nullptr;
