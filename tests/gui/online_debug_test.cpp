@@ -15,6 +15,8 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "ActionTable.h"
@@ -34,6 +36,7 @@
 #include "online/TrendWindow.h"
 #include "online/DataClients.h"
 #include "online/DebugThreadCom.h"
+#include "online/JtbustcpClient.h"
 #include "online/MvTcpClient.h"
 #include "platform/Fs.h"
 #include "platform/Ini.h"
@@ -260,21 +263,54 @@ class OnlineDebugTest : public QObject {
     QTRY_VERIFY(!trend->Points(0).isEmpty() && trend->Points(0).last().y() == 8);
     // Paused, the picture stays while the samples go on.
     trend->SetPaused(true);
-    const int drawn = static_cast<int>(trend->Points(0).size());
-    const int samples = trend->SampleCount();
-    QTRY_VERIFY(trend->SampleCount() > samples + 2);
-    QCOMPARE(static_cast<int>(trend->Points(0).size()), drawn);
+    const QList<QPointF> drawn = trend->Points(0);
+    Serve("M.ODV_PUMP_Output", 9);
+    QTRY_VERIFY(Q(trend->Csv().toStdString()).endsWith(";9\r\n"));
+    QCOMPARE(trend->Points(0), drawn);
     trend->SetPaused(false);
-    QVERIFY(trend->Points(0).size() > drawn);
+    QCOMPARE(trend->Points(0).last().y(), 9.0);
     const QString csv = Q(trend->Csv().toStdString());
     const QStringList lines = csv.split("\r\n", Qt::SkipEmptyParts);
     QCOMPARE(lines.first(), QStringLiteral("Время;o.Output"));
-    QVERIFY2(lines.last().endsWith(";8"), qPrintable(lines.last()));
+    QVERIFY2(lines.last().endsWith(";9"), qPrintable(lines.last()));
+    QVERIFY(csv.contains(";8\r\n"));
     // Another project: the trend starts empty.
     QVERIFY(w.OpenProjectFile(file));
     QCOMPARE(trend->SeriesCount(), 0);
     QCOMPARE(trend->SampleCount(), 0);
     QVERIFY(!w.Debug()->TcpOn());
+  }
+
+  void trendDrawsExtremesStepsAndGaps() {
+    // Five minutes of samples: a spike among flat values, a switch, and a
+    // value that goes missing for a while.
+    LiveValues live;
+    int at = 0;
+    TTrendForm trend(live, [&](uint16_t addr, size_t) -> std::optional<double> {
+      if (addr == 0) return at == 600 ? 100.0 : at == 601 ? -50.0 : 1.0;
+      if (addr == 1) return (at / 100) % 2;
+      if (at >= 500 && at < 700) return std::nullopt;
+      return 7.0;
+    });
+    trend.AddSeries(0, 0, "a", false);
+    trend.AddSeries(1, 0, "b", true);
+    trend.AddSeries(2, 0, "c", false);
+    const qint64 start = 1'700'000'000'000;
+    for (at = 0; at < 1200; ++at) trend.TakeSample(start + at * 250);
+    const QList<QPointF> a = trend.Points(0), b = trend.Points(1), c = trend.Points(2);
+    QVERIFY(a.size() < 400);  // a line no denser than the window can show
+    auto has = [](const QList<QPointF>& l, double y) {
+      return std::any_of(l.begin(), l.end(), [y](const QPointF& p) { return p.y() == y; });
+    };
+    QVERIFY(has(a, 100) && has(a, -50));
+    for (int i = 1; i < b.size(); ++i)
+      if (b[i].y() != b[i - 1].y()) QCOMPARE(b[i].x(), b[i - 1].x());  // edges, no slopes
+    QVERIFY(std::none_of(c.begin(), c.end(), [&](const QPointF& p) {
+      return p.x() >= start + 500 * 250 && p.x() < start + 700 * 250;
+    }));
+    const QStringList rows = Q(trend.Csv().toStdString()).split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 1201);
+    QVERIFY2(rows[601].endsWith(";100;0;"), qPrintable(rows[601]));
   }
 
   void comDebuggingPollsTheSelectedBlock() {
@@ -385,6 +421,79 @@ class OnlineDebugTest : public QObject {
     f.Test();
     QTRY_VERIFY(!f.Testing());
     QCOMPARE(errors_, QStringList{QStringLiteral("Подключения не выполнено")});
+  }
+
+  // Pictures for a person to look at, when MV_SCREENS names a folder.
+  void screens() {
+    const QString dir = qEnvironmentVariable("MV_SCREENS");
+    if (dir.isEmpty()) QSKIP("MV_SCREENS not set");
+    auto shot = [&](QWidget* w, const char* name) {
+      QTest::qWait(100);
+      w->grab().save(dir + "/" + name + ".png");
+    };
+    const std::string file = MakeProject();
+    {
+      // A switch beside the numbers, for the trend's step line.
+      TProject p;
+      OpenProject(p, file);
+      CreateBlockAsDialog(p, "TRIG", S(QStringLiteral("Насос включен")), "RUN", 0);
+      SaveProject(p, file);
+      std::lock_guard<std::mutex> g(store_.Mutex());
+      if (store_.Find("M.TRIG_RUN_Output") < 0) store_.Add("M.TRIG_RUN_Output", kBool, "0");
+    }
+    WriteIni(TcpSection(1) + "[Debug]\r\nDec=1\r\n");
+    MainWindow w{ProgramFolder(home_)};
+    w.resize(1280, 760);
+    w.show();
+    QVERIFY(w.OpenProjectFile(file));
+    QVERIFY(w.Blocks()->SelectBlock(0));
+    w.Actions().Get("actTcpDebug")->trigger();
+    QTRY_COMPARE(Cell(w, true, 1), QStringLiteral("5"));
+    w.Lists()->SelectComp(w.Lists()->Outputs(), 1);
+    shot(&w, "lists_live_values");
+
+    TTrendForm* trend = w.Debug()->Trend();
+    w.Debug()->AddToTrend(0, 1);
+    w.Debug()->AddToTrend(0, 3);
+    w.Debug()->AddToTrend(1, static_cast<size_t>(w.Doc().Project().Dev(1)->FindOutput(0)));
+    trend->SetMinutes(1);
+    for (int i = 0; i < 40; ++i) {
+      Serve("M.ODV_PUMP_Output", 50 + static_cast<int>(40 * std::sin(i / 5.0)));
+      Serve("M.ODV_PUMP_Cnt", i);
+      Serve("M.TRIG_RUN_Output", (i / 8) % 2);
+      QTest::qWait(250);
+    }
+    shot(trend, "trend");
+    trend->hide();
+
+    TCOMConnectionSetParamsForm com(ProgramFolder(home_), w.Doc().Project(), &w);
+    com.show();
+    shot(&com, "dialog_com_settings");
+    TDataClientConnectionPropForm tcp(ProgramFolder(home_), "DebugTcpClient_M", &w);
+    tcp.show();
+    shot(&tcp, "dialog_tcp_connection");
+    TJtbustcpClientPropForm jt(*static_cast<TJtbustcpClient*>(tcp.Client().ProtocolClient()), &w);
+    jt.show();
+    jt.Test();
+    QTRY_VERIFY(!jt.Testing());
+    shot(&jt, "dialog_jtbus_client");
+    TmvTcpClient mvClient;
+    TmvTcpClientPropForm mvf(mvClient, &w);
+    mvf.show();
+    shot(&mvf, "dialog_mvsvr_client");
+    WhenDialog<TGetChangeDialogForm>([&](TGetChangeDialogForm* d) { shot(d, "dialog_tag_list"); });
+    w.Actions().Get("actTakeValues")->trigger();
+    WhenDialog<QDialog>(
+        [&](QDialog* d) {
+          shot(d, "dialog_write_value");
+          d->reject();
+        },
+        false);
+    const Prompts mine = CurrentPrompts();
+    CurrentPrompts() = Prompts::Dialogs();
+    w.Lists()->SelectComp(w.Lists()->Outputs(), 1);
+    w.Actions().Get("actWriteTag")->trigger();
+    CurrentPrompts() = mine;
   }
 
   void mvsvrClientDialogTakesAllOrNothing() {

@@ -200,6 +200,34 @@ class OnlineEmulatorTest : public QObject {
     QCOMPARE(w.MessagePanel()->text(), QStringLiteral("Эмулятор остановлен"));
   }
 
+  // Pictures for a person to look at, when MV_SCREENS names a folder.
+  void screens() {
+    const QString dir = qEnvironmentVariable("MV_SCREENS");
+    if (dir.isEmpty()) QSKIP("MV_SCREENS not set");
+    auto shot = [&](QWidget* w, const char* name) {
+      QTest::qWait(300);
+      w->grab().save(dir + "/" + name + ".png");
+    };
+    WriteText(home_ + "/emulator/jar/core/jtarnex.jar", "");
+    MainWindow w{ProgramFolder(home_)};
+    w.resize(1280, 700);
+    w.show();
+    QVERIFY(w.OpenProjectFile(file_));
+    QVERIFY(w.Blocks()->SelectBlock(0));
+    WhenDialog<TEmulatorSettingsForm>(
+        [&](TEmulatorSettingsForm* f) {
+          shot(f, "emulator_settings");
+          f->reject();
+        },
+        false);
+    w.Actions().Get("actEmulatorParams")->trigger();
+    w.Actions().Get("actEmulatorStart")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(w.Debug()->TcpOn(), 20000);
+    QTRY_VERIFY(!OutputCell(w, 2).isEmpty());
+    shot(&w, "emulator_started");
+    w.close();
+  }
+
   void settingsDialogWritesAllOrNothing() {
     MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(file_));

@@ -47,6 +47,7 @@ class DebugCommands : public QObject {
   void RestartTcp();
   // The 250-ms refresh (the timer calls it).
   void Refresh();
+  QTimer* RefreshTimer() const { return timer_; }
 
   // "Запись значения тэга" on the output selected in the lists.
   void WriteValue();

@@ -27,6 +27,10 @@ namespace {
 
 constexpr int kMaxMinutes = 60;  // samples older than this are dropped
 constexpr qint64 kMinute = 60 * 1000;
+// The chart draws at most two points (the lowest and the highest) per time
+// slice: a line of a few hundred points looks the same as one of thousands
+// on a window this wide, and costs a fraction to draw.
+constexpr int kSlices = 160;
 
 QString Number(double v) {
   // Whole numbers without a fraction; a point whatever the locale says.
@@ -50,7 +54,7 @@ TTrendForm::TTrendForm(LiveValues& live, SampleFn sample, QWidget* parent)
   chart_->addAxis(timeAxis_, Qt::AlignBottom);
   chart_->addAxis(valueAxis_, Qt::AlignLeft);
   view_ = new QChartView(chart_);
-  view_->setRenderHint(QPainter::Antialiasing);
+  view_->setRenderHint(QPainter::Antialiasing, false);
 
   list_ = new QListWidget;
   list_->setObjectName("series");
@@ -96,7 +100,7 @@ TTrendForm::TTrendForm(LiveValues& live, SampleFn sample, QWidget* parent)
   connect(&live_, &LiveValues::refreshed, this, [this] {
     if (live_.Active() && !series_.empty()) TakeSample(QDateTime::currentMSecsSinceEpoch());
   });
-  UpdateAxes(QDateTime::currentMSecsSinceEpoch());
+  UpdateAxes(QDateTime::currentMSecsSinceEpoch(), 0, 1);
 }
 
 TTrendForm::~TTrendForm() = default;
@@ -147,7 +151,7 @@ void TTrendForm::Clear() {
   while (!series_.empty()) RemoveSeries(SeriesCount() - 1);
   times_.clear();
   last_ = 0;
-  UpdateAxes(QDateTime::currentMSecsSinceEpoch());
+  UpdateAxes(QDateTime::currentMSecsSinceEpoch(), 0, 1);
 }
 
 void TTrendForm::SetMinutes(int minutes) { minutes_->setValue(minutes); }
@@ -165,13 +169,6 @@ QList<QPointF> TTrendForm::Points(int series) const {
   return series >= 0 && series < SeriesCount() ? series_[static_cast<size_t>(series)].line->points() : QList<QPointF>();
 }
 
-void TTrendForm::AddPoint(Series& s, qint64 t, double v) {
-  const int n = s.line->count();
-  // A switch holds its value until the next sample: a vertical edge.
-  if (s.step && n > 0 && s.line->at(n - 1).y() != v) s.line->append(static_cast<qreal>(t), s.line->at(n - 1).y());
-  s.line->append(static_cast<qreal>(t), v);
-}
-
 void TTrendForm::TakeSample(qint64 msecs) {
   times_.push_back(msecs);
   last_ = msecs;
@@ -180,45 +177,64 @@ void TTrendForm::TakeSample(qint64 msecs) {
     times_.pop_front();
     for (Series& s : series_) s.values.pop_front();
   }
-  if (paused_) return;
-  const qint64 left = msecs - Minutes() * kMinute;
-  for (Series& s : series_) {
-    if (s.values.back()) AddPoint(s, msecs, *s.values.back());
-    int old = 0;
-    while (old + 1 < s.line->count() && s.line->at(old + 1).x() < left) ++old;
-    if (old > 0) s.line->removePoints(0, old);
-  }
-  UpdateAxes(msecs);
+  if (!paused_) Redraw();
 }
 
 void TTrendForm::Redraw() {
   const qint64 now = last_ ? last_ : QDateTime::currentMSecsSinceEpoch();
   const qint64 left = now - Minutes() * kMinute;
-  for (Series& s : series_) {
-    s.line->clear();
-    for (size_t i = 0; i < times_.size(); ++i)
-      if (times_[i] >= left && s.values[i]) AddPoint(s, times_[i], *s.values[i]);
-  }
-  UpdateAxes(now);
-}
-
-void TTrendForm::UpdateAxes(qint64 now) {
-  timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(now - Minutes() * kMinute), QDateTime::fromMSecsSinceEpoch(now));
+  const qint64 slice = std::max<qint64>(1, (now - left) / kSlices);
+  size_t first = 0;
+  while (first < times_.size() && times_[first] < left) ++first;
   double lo = 0, hi = 0;
   bool any = false;
-  for (const Series& s : series_)
-    for (const QPointF& p : s.line->points()) {
-      lo = any ? std::min(lo, p.y()) : p.y();
-      hi = any ? std::max(hi, p.y()) : p.y();
+  for (Series& s : series_) {
+    QList<QPointF> points;
+    auto add = [&](qint64 t, double v) {
+      // A switch holds its value until the next sample: a vertical edge.
+      if (s.step && !points.isEmpty() && points.last().y() != v) points.append(QPointF(static_cast<qreal>(t), points.last().y()));
+      points.append(QPointF(static_cast<qreal>(t), v));
+      lo = any ? std::min(lo, v) : v;
+      hi = any ? std::max(hi, v) : v;
       any = true;
+    };
+    // The lowest and the highest sample of each slice, in their order.
+    qint64 current = -1;
+    size_t low = 0, high = 0;
+    auto flush = [&] {
+      if (current < 0) return;
+      add(times_[std::min(low, high)], *s.values[std::min(low, high)]);
+      if (low != high) add(times_[std::max(low, high)], *s.values[std::max(low, high)]);
+    };
+    for (size_t i = first; i < times_.size(); ++i) {
+      if (!s.values[i]) continue;
+      const qint64 k = (times_[i] - left) / slice;
+      if (k != current) {
+        flush();
+        current = k;
+        low = high = i;
+      } else if (*s.values[i] < *s.values[low]) {
+        low = i;
+      } else if (*s.values[i] > *s.values[high]) {
+        high = i;
+      }
     }
-  if (!any) {
+    flush();
+    s.line->replace(points);
+  }
+  UpdateAxes(now, any ? lo : 0, any ? hi : 1);
+}
+
+void TTrendForm::UpdateAxes(qint64 now, double lo, double hi) {
+  timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(now - Minutes() * kMinute), QDateTime::fromMSecsSinceEpoch(now));
+  if (hi < lo) {
     lo = 0;
     hi = 1;
   }
   // Some room above and below, so a flat line is not drawn on the frame.
   const double pad = hi > lo ? (hi - lo) * 0.05 : std::max(1.0, std::fabs(hi) * 0.05);
   valueAxis_->setRange(lo - pad, hi + pad);
+  valueAxis_->applyNiceNumbers();
 }
 
 QByteArray TTrendForm::Csv() const {

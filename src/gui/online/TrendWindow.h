@@ -72,9 +72,9 @@ class TTrendForm : public QWidget {
     std::deque<std::optional<double>> values;  // one per time
     QLineSeries* line = nullptr;
   };
-  void AddPoint(Series& s, qint64 t, double v);
+  // The chart anew from the samples of the time shown.
   void Redraw();
-  void UpdateAxes(qint64 now);
+  void UpdateAxes(qint64 now, double lo, double hi);
   void ExportAsked();
 
   LiveValues& live_;
