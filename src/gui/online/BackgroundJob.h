@@ -6,9 +6,7 @@
 // to an owner that is gone.
 #include <QMetaObject>
 #include <QObject>
-#include <atomic>
 #include <functional>
-#include <memory>
 #include <thread>
 
 namespace mv {
