@@ -54,7 +54,7 @@ TTrendForm::TTrendForm(LiveValues& live, SampleFn sample, QWidget* parent)
   chart_->addAxis(timeAxis_, Qt::AlignBottom);
   chart_->addAxis(valueAxis_, Qt::AlignLeft);
   view_ = new QChartView(chart_);
-  view_->setRenderHint(QPainter::Antialiasing, false);
+  view_->setRenderHint(QPainter::Antialiasing);
 
   list_ = new QListWidget;
   list_->setObjectName("series");
