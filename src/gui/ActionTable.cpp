@@ -121,13 +121,13 @@ const Row kRows[] = {
     {"Отладка", "actComDebugParams", "Параметры подключения через СОМ-порт", "", 0, kNoIcon},
     {"Отладка", "actTcpDebug", "Подключиться к ПЛК по TCP (протокол mvsvr)", "", kCheck | kTool, QStyle::SP_DriveNetIcon},
     {"Отладка", "actTcpDebugParams", "Параметры TCP-соединения", "", 0, kNoIcon},
-    {"Отладка", "actWriteTag", "Запись значения тэга", "", 0, kNoIcon},
+    {"Отладка", "actWriteTag", "Запись значения тэга", "Ctrl+W", 0, kNoIcon},
     {"Отладка", "actTakeValues", "Принять текущие значения в Инит", "", 0, kNoIcon},
     {"Отладка", "-", nullptr, nullptr, 0, kNoIcon},
     {"Отладка", "actEmulatorStart", "Запустить эмулятор", "", kTool, QStyle::SP_ComputerIcon},
     {"Отладка", "actEmulatorParams", "Параметры эмулятора", "", 0, kNoIcon},
-    {"Отладка", "actEmulatorStop", "Остановить эмулятор", "", 0, kNoIcon},
-    {"Отладка", "actEmulatorReload", "Выполнить RELOAD проекта в эмуляторе", "", 0, kNoIcon},
+    {"Отладка", "actEmulatorStop", "Остановить эмулятор", "", kTool, QStyle::SP_MediaStop},
+    {"Отладка", "actEmulatorReload", "Выполнить RELOAD проекта в эмуляторе", "", kTool, QStyle::SP_BrowserReload},
     {"Отладка", "-", nullptr, nullptr, 0, kNoIcon},
     {"Отладка", "actOpcSaved", "Принять из контроллера сохраняемые значения через OPC-соединение", "", kTool,
      QStyle::SP_ArrowDown},
@@ -145,7 +145,8 @@ const Row kRows[] = {
 // The toolbar, in its order ("-" a separator).
 const char* const kToolbar[] = {"actNew", "actOpen", "actSave", "-", "actUndo", "actRedo", "-", "actSchema",
                                 "actDescription", "actBack", "actForward", "actGoRef", "-", "actOrder", "actCheck",
-                                "actRunScripts", "-", "actComDebug", "actTcpDebug", "actEmulatorStart", "actOpcSaved",
+                                "actRunScripts", "-", "actComDebug", "actTcpDebug", "actEmulatorStart", "actEmulatorStop",
+                                "actEmulatorReload", "actOpcSaved",
                                 "actLoaderI7188"};
 
 // Undo and redo have no standard picture that differs from the navigation

@@ -12,6 +12,7 @@
 
 #include "ActionTable.h"
 #include "Document.h"
+#include "LiveValues.h"
 #include "Prompts.h"
 #include "QtText.h"
 #include "RefDialogs.h"
@@ -161,7 +162,9 @@ ComponentLists::ComponentLists(Document& doc, ActionTable& actions, MvSettings& 
     });
   }
   connect(inputs_, &QTreeWidget::itemDoubleClicked, this, [this] { EditReference(); });
-  connect(outputs_, &QTreeWidget::itemDoubleClicked, this, [this] { EditTag(outputs_); });
+  connect(outputs_, &QTreeWidget::itemDoubleClicked, this, [this] {
+    if (!outputDoubleClick || !outputDoubleClick()) EditTag(outputs_);
+  });
 
   // The popups' first two items.
   auto item = [this](QMenu* menu, const QString& text, const QString& key, std::function<void()> f) {
@@ -213,6 +216,7 @@ void ComponentLists::ShowBlock(int addr) {
   SetBaseItems(outputsMenu_, out);
   SetExtraItems(inputs_, in.extra);
   SetExtraItems(outputs_, out.extra);
+  ShowLiveValues();
   OnRow(inputs_);
 }
 
@@ -230,7 +234,39 @@ void ComponentLists::Refresh() {
   SetBaseItems(outputsMenu_, out);
   SetExtraItems(inputs_, in.extra);
   SetExtraItems(outputs_, out.extra);
+  ShowLiveValues();
   OnRow(inputs_);
+}
+
+void ComponentLists::SetLive(const LiveValues* live) {
+  live_ = live;
+  if (live_) connect(live_, &LiveValues::refreshed, this, &ComponentLists::ShowLiveValues);
+}
+
+void ComponentLists::ShowLiveValues() {
+  if (!live_ || addr_ < 0) return;
+  const auto addr = static_cast<uint16_t>(addr_);
+  // Only cells whose text changed are touched: the rest of the rows stay as filled.
+  auto show = [&](QTreeWidget* list, int column) {
+    for (int r = 0, n = list->topLevelItemCount(); r < n; ++r) {
+      QTreeWidgetItem* it = list->topLevelItem(r);
+      QString text = live_->Text(addr, static_cast<size_t>(it->data(0, kCompRole).toInt()));
+      if (it->text(column) != text) it->setText(column, text);
+    }
+  };
+  show(inputs_, 6);
+  show(outputs_, 5);
+}
+
+void ComponentLists::AddOutputsItem(QAction* item) {
+  if (outputsOwn_.isEmpty()) {
+    auto* sep = new QAction(this);
+    sep->setSeparator(true);
+    outputsOwn_.append(sep);
+    outputsMenu_->addAction(sep);
+  }
+  outputsOwn_.append(item);
+  outputsMenu_->addAction(item);
 }
 
 void ComponentLists::SetDecimal(bool decimal) {
@@ -334,9 +370,10 @@ bool ComponentLists::KeyKnown(QTreeWidget* list, int key) const { return FindKey
 void ComponentLists::SetExtraItems(QTreeWidget* list, const std::vector<ListMenuItem>& extra) {
   QMenu* menu = list == inputs_ ? inputsMenu_ : outputsMenu_;
   QList<QAction*> all = menu->actions();
+  // The items of other parts (outputsOwn_) stay, at the end.
   for (int i = 2; i < all.size(); ++i) {
     menu->removeAction(all[i]);
-    all[i]->deleteLater();
+    if (!outputsOwn_.contains(all[i])) all[i]->deleteLater();
   }
   (list == inputs_ ? inputsExtra_ : outputsExtra_) = extra;
   for (const ListMenuItem& item : extra) {
@@ -352,6 +389,7 @@ void ComponentLists::SetExtraItems(QTreeWidget* list, const std::vector<ListMenu
     a->setObjectName(QString::fromStdString("list" + item.command));
     connect(a, &QAction::triggered, this, [this, list, item] { RunTypeItem(list, item); });
   }
+  if (list == outputs_) menu->addActions(outputsOwn_);
 }
 
 const ListMenuItem* ComponentLists::TypeItemForKey(QTreeWidget* list, int key) const {

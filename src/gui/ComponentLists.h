@@ -14,6 +14,7 @@
 
 #include "model/BaseDevice.h"
 
+class QAction;
 class QMenu;
 class QSplitter;
 class QTreeWidget;
@@ -23,6 +24,7 @@ namespace mv {
 class ActionTable;
 class ContextHelp;
 class Document;
+class LiveValues;
 class MvSettings;
 class TBaseDevice;
 class TGetRefForm;
@@ -43,6 +45,16 @@ class ComponentLists : public QWidget {
   // The tag names of the running system for the REFA editor's "Получить
   // теги"; nothing while TCP debugging is off.
   std::function<std::optional<std::vector<std::string>>()> runningTagNames;
+  // A double click on an output goes here first; true when it was taken (a
+  // debug link writes a value then instead of opening the tag dialog).
+  std::function<bool()> outputDoubleClick;
+
+  // The debug columns ("Отлд") show the online values and follow their refresh.
+  void SetLive(const LiveValues* live);
+  // Writes the online values into the debug columns where they changed.
+  void ShowLiveValues();
+  // An item of another part in the outputs popup, kept after the block type's items.
+  void AddOutputsItem(QAction* item);
 
   QTreeWidget* Inputs() const { return inputs_; }
   QTreeWidget* Outputs() const { return outputs_; }
@@ -113,6 +125,8 @@ class ComponentLists : public QWidget {
   std::unique_ptr<TypeItems> types_;
   std::vector<ListMenuItem> inputsExtra_;
   std::vector<ListMenuItem> outputsExtra_;
+  const LiveValues* live_ = nullptr;
+  QList<QAction*> outputsOwn_;  // items of other parts in the outputs popup
 };
 
 }  // namespace mv

@@ -33,6 +33,10 @@
 #include "QtText.h"
 #include "SmallDialogs.h"
 #include "schema/SchemaPanel.h"
+#include "online/DebugCommands.h"
+#include "online/DataClient.h"
+#include "online/DebugSession.h"
+#include "online/EmulatorCommands.h"
 #include "model/Groups.h"
 #include "platform/Fs.h"
 #include "text/Mask.h"
@@ -62,6 +66,16 @@ MainWindow::MainWindow(const ProgramFolder& home, QWidget* parent)
   BuildLayout();
   BindCommands();
   actions_->BuildMenus(menuBar(), addToolBar(QStringLiteral("Инструменты")));
+  debug_ = new DebugCommands(*doc_, *actions_, *lists_, *blocks_, *live_, this);
+  emulator_ = new EmulatorCommands(*doc_, *actions_, *debug_, this);
+  // The REFA editor's "Получить теги": the names the data client of TCP debugging holds.
+  lists_->runningTagNames = [this]() -> std::optional<std::vector<std::string>> {
+    TDataClient* dc = debug_->TcpOn() ? debug_->Session().DataClient() : nullptr;
+    if (!dc) return std::nullopt;
+    std::vector<std::string> names;
+    for (int i = 0; i < dc->TagCount(); ++i) names.push_back(dc->TagNameAt(i));
+    return names;
+  };
   ConnectParts();
   schema_ = new SchemaPanel(*doc_, *actions_, this);
   schema_->Attach(*this);
@@ -74,6 +88,8 @@ MainWindow::MainWindow(const ProgramFolder& home, QWidget* parent)
 
 // The parts go before the document and the settings they use.
 MainWindow::~MainWindow() {
+  delete emulator_;
+  delete debug_;
   delete projectCmds_;
   delete blockCmds_;
   delete referent_;
@@ -140,6 +156,9 @@ void MainWindow::BindCommands() {
 
 void MainWindow::ConnectParts() {
   lists_->selectedGroup = [this] { return groups_->SelectedGroupId(); };
+  lists_->SetLive(live_);
+  connect(debug_, &DebugCommands::status, msgLabel_, &QLabel::setText);
+  connect(emulator_, &EmulatorCommands::status, msgLabel_, &QLabel::setText);
   lists_->typeGroup = [this] { return blocks_->TypeGroupOfSelected(); };
   blockCmds_->selectedGroup = [this] { return groups_->SelectedGroupId(); };
   referent_->goTo = [this](uint16_t addr, size_t comp) {
@@ -305,7 +324,9 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
+  emulator_->Shutdown();
   WriteSettings();
+  debug_->Shutdown();
   e->accept();
 }
 

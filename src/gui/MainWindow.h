@@ -23,7 +23,9 @@ class BlockCommands;
 class BlockDetails;
 class BlockPanel;
 class ComponentLists;
+class DebugCommands;
 class Document;
+class EmulatorCommands;
 class GroupPanel;
 class HeaderStrip;
 class LiveValues;
@@ -50,6 +52,8 @@ class MainWindow : public QMainWindow {
   TReferentForm* Referent() const { return referent_; }
   LiveValues* Live() const { return live_; }
   SchemaPanel* Schema() const { return schema_; }
+  DebugCommands* Debug() const { return debug_; }
+  EmulatorCommands* Emulator() const { return emulator_; }
   NavigationHistory& History() { return history_; }
   MvSettings& Settings() { return settings_; }
   QLabel* MessagePanel() const { return msgLabel_; }
@@ -108,6 +112,8 @@ class MainWindow : public QMainWindow {
   TReferentForm* referent_ = nullptr;
   LiveValues* live_ = nullptr;
   SchemaPanel* schema_ = nullptr;
+  DebugCommands* debug_ = nullptr;
+  EmulatorCommands* emulator_ = nullptr;
   QSplitter* leftSplit_ = nullptr;
   QSplitter* mainSplit_ = nullptr;
   QLabel* fileLabel_ = nullptr;
