@@ -11,6 +11,7 @@
 #include "Document.h"
 #include "GroupDialogs.h"
 #include "NewDeviceForm.h"
+#include "BlockDialogs.h"
 #include "ProjectDialogs.h"
 #include "Prompts.h"
 #include "QtText.h"

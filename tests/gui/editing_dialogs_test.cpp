@@ -25,6 +25,7 @@
 #include "MainWindow.h"
 #include "ProjectCommands.h"
 #include "QtTestUtil.h"
+#include "BlockDialogs.h"
 #include "ProjectDialogs.h"
 #include "Prompts.h"
 #include "QtText.h"

@@ -36,6 +36,7 @@
 #include "GroupPanel.h"
 #include "LiveValues.h"
 #include "MainWindow.h"
+#include "BlockDialogs.h"
 #include "ProjectDialogs.h"
 #include "Prompts.h"
 #include "QtTestUtil.h"
