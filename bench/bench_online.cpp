@@ -24,7 +24,7 @@ struct Page {
 Page MakePage(int tags) {
   Page p;
   std::vector<uint8_t>& b = p.bytes;
-  b.insert(b.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0});  // first, count, next
+  b.assign(9, 0);  // first, count, next
   standin::ServedTag t;
   for (int pos = 0; pos < tags && b.size() < 8000; ++pos) {
     if (pos % 97 == 5) {  // a gap: the next value carries a marker

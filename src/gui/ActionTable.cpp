@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
 #include <QShortcut>
 #include <QStyle>
 #include <QToolBar>
@@ -119,13 +121,13 @@ const Row kRows[] = {
     {"Отладка", "actComDebugParams", "Параметры подключения через СОМ-порт", "", 0, kNoIcon},
     {"Отладка", "actTcpDebug", "Подключиться к ПЛК по TCP (протокол mvsvr)", "", kCheck | kTool, QStyle::SP_DriveNetIcon},
     {"Отладка", "actTcpDebugParams", "Параметры TCP-соединения", "", 0, kNoIcon},
-    {"Отладка", "actWriteTag", "Запись значения тэга", "", 0, kNoIcon},
+    {"Отладка", "actWriteTag", "Запись значения тэга", "Ctrl+W", 0, kNoIcon},
     {"Отладка", "actTakeValues", "Принять текущие значения в Инит", "", 0, kNoIcon},
     {"Отладка", "-", nullptr, nullptr, 0, kNoIcon},
     {"Отладка", "actEmulatorStart", "Запустить эмулятор", "", kTool, QStyle::SP_ComputerIcon},
     {"Отладка", "actEmulatorParams", "Параметры эмулятора", "", 0, kNoIcon},
-    {"Отладка", "actEmulatorStop", "Остановить эмулятор", "", 0, kNoIcon},
-    {"Отладка", "actEmulatorReload", "Выполнить RELOAD проекта в эмуляторе", "", 0, kNoIcon},
+    {"Отладка", "actEmulatorStop", "Остановить эмулятор", "", kTool, QStyle::SP_MediaStop},
+    {"Отладка", "actEmulatorReload", "Выполнить RELOAD проекта в эмуляторе", "", kTool, QStyle::SP_BrowserReload},
     {"Отладка", "-", nullptr, nullptr, 0, kNoIcon},
     {"Отладка", "actOpcSaved", "Принять из контроллера сохраняемые значения через OPC-соединение", "", kTool,
      QStyle::SP_ArrowDown},
@@ -143,8 +145,29 @@ const Row kRows[] = {
 // The toolbar, in its order ("-" a separator).
 const char* const kToolbar[] = {"actNew", "actOpen", "actSave", "-", "actUndo", "actRedo", "-", "actSchema",
                                 "actDescription", "actBack", "actForward", "actGoRef", "-", "actOrder", "actCheck",
-                                "actRunScripts", "-", "actComDebug", "actTcpDebug", "actEmulatorStart", "actOpcSaved",
+                                "actRunScripts", "-", "actComDebug", "actTcpDebug", "actEmulatorStart", "actEmulatorStop",
+                                "actEmulatorReload", "actOpcSaved",
                                 "actLoaderI7188"};
+
+// Undo and redo have no standard picture that differs from the navigation
+// arrows: a hooked arrow, drawn.
+QIcon HookedArrow(bool redo) {
+  QPixmap pm(24, 24);
+  pm.fill(Qt::transparent);
+  QPainter g(&pm);
+  g.setRenderHint(QPainter::Antialiasing);
+  if (redo) g.setTransform(QTransform(-1, 0, 0, 1, 24, 0));
+  g.setPen(QPen(QColor(40, 90, 160), 2.4, Qt::SolidLine, Qt::RoundCap));
+  QPainterPath arc;
+  arc.moveTo(6, 10);
+  arc.cubicTo(12, 4, 22, 8, 19, 16);
+  arc.cubicTo(18, 19, 15, 20, 13, 20);
+  g.drawPath(arc);
+  g.setBrush(QColor(40, 90, 160));
+  g.setPen(Qt::NoPen);
+  g.drawPolygon(QPolygonF({QPointF(3, 5), QPointF(10, 8), QPointF(4, 13)}));
+  return QIcon(pm);
+}
 
 }  // namespace
 
@@ -163,6 +186,9 @@ ActionTable::ActionTable(QWidget* window) : QObject(window), window_(window) {
     }
     a->setCheckable(r.flags & kCheck);
     if (r.icon != kNoIcon) a->setIcon(style->standardIcon(r.icon));
+    if (QString(r.name) == "actUndo" || QString(r.name) == "actRedo")
+      a->setIcon(QIcon::fromTheme(QString(r.name) == "actUndo" ? "edit-undo" : "edit-redo",
+                                  HookedArrow(QString(r.name) == "actRedo")));
     a->setToolTip(a->text());
     a->setEnabled(false);
     actions_[r.name] = a;

@@ -147,6 +147,7 @@ void TTagLoggingForm::Fill() {
                                            Q(a.Description), QString::number(a.ArcId)});
     it->setData(0, kIndexRole, static_cast<int>(i));
   }
+  FitColumns(list_);
 }
 
 void TTagLoggingForm::Add() {
@@ -318,6 +319,7 @@ void TMesLoggingForm::Fill(int select) {
       it->setForeground(3 + k, FromBgr(fg[k]));
     }
   }
+  FitColumns(list_);
   if (select >= 0 && list_->topLevelItemCount() > 0)
     list_->setCurrentItem(list_->topLevelItem(std::min(select, list_->topLevelItemCount() - 1)));
 }

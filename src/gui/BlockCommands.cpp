@@ -11,6 +11,7 @@
 #include "Document.h"
 #include "GroupDialogs.h"
 #include "NewDeviceForm.h"
+#include "BlockDialogs.h"
 #include "ProjectDialogs.h"
 #include "Prompts.h"
 #include "QtText.h"
@@ -163,7 +164,8 @@ void BlockCommands::Search() {
       return d && d->Addr == addr;
     };
   }
-  search_->Prepare(false);
+  search_->addToSchema = addToSchema;
+  search_->Prepare(schemaShown && schemaShown());
   search_->exec();
 }
 

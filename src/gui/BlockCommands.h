@@ -24,6 +24,9 @@ class BlockCommands : public QObject {
   ~BlockCommands() override;
 
   std::function<int32_t()> selectedGroup;
+  // The search dialog's "Добавить на схему": shown while the group has a schema.
+  std::function<bool()> schemaShown;
+  std::function<void(uint16_t addr)> addToSchema;
 
   void Add();
   void Properties();

@@ -12,13 +12,16 @@
 
 #include "ActionTable.h"
 #include "Document.h"
+#include "LiveValues.h"
 #include "Prompts.h"
 #include "QtText.h"
 #include "RefDialogs.h"
 #include "Settings.h"
 #include "TagDialogs.h"
+#include "blocks/ListCommands.h"
 #include "model/ContextHelp.h"
 #include "project/Editing.h"
+#include "types/TypeItems.h"
 
 namespace mv {
 
@@ -97,25 +100,12 @@ void FillList(QTreeWidget* list, const ListContent& lc, bool keepSelection, bool
   }
 }
 
-// The list popup's own items of the block type after its first two items.
-void SetExtraItems(QMenu* menu, const ListContent& lc) {
+// The list popup's first two items as the block type wants them.
+void SetBaseItems(QMenu* menu, const ListContent& lc) {
   QList<QAction*> all = menu->actions();
-  for (int i = 2; i < all.size(); ++i) {
-    menu->removeAction(all[i]);
-    all[i]->deleteLater();
-  }
   for (int i = 0; i < 2 && i < all.size(); ++i) all[i]->setVisible(lc.baseItemsVisible);
+  if (!all.isEmpty() && !lc.initValueItem) all[0]->setVisible(false);
   if (all.size() > 1 && !lc.tagItem) all[1]->setVisible(false);
-  for (const auto& item : lc.extra) {
-    if (item.caption == "-") {
-      menu->addSeparator();
-      continue;
-    }
-    QAction* a = menu->addAction(Q(item.caption));
-    if (!item.shortcut.empty()) a->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
-    a->setObjectName(QStringLiteral("list") + QString::fromLatin1(ListCmdName(item.command)));
-    a->setEnabled(false);
-  }
 }
 
 }  // namespace
@@ -172,7 +162,9 @@ ComponentLists::ComponentLists(Document& doc, ActionTable& actions, MvSettings& 
     });
   }
   connect(inputs_, &QTreeWidget::itemDoubleClicked, this, [this] { EditReference(); });
-  connect(outputs_, &QTreeWidget::itemDoubleClicked, this, [this] { EditTag(outputs_); });
+  connect(outputs_, &QTreeWidget::itemDoubleClicked, this, [this] {
+    if (!outputDoubleClick || !outputDoubleClick()) EditTag(outputs_);
+  });
 
   // The popups' first two items.
   auto item = [this](QMenu* menu, const QString& text, const QString& key, std::function<void()> f) {
@@ -197,6 +189,10 @@ ComponentLists::ComponentLists(Document& doc, ActionTable& actions, MvSettings& 
   refForm_ = std::make_unique<TGetRefForm>(doc.Project(), settings, this);
   tagForm_ = std::make_unique<TSetTagForm>(doc.Project(), this);
   valueForm_ = std::make_unique<TSetValueForm>(this);
+  types_ = std::make_unique<TypeItems>(doc, settings, this);
+  types_->runningTags = [this] {
+    return runningTagNames ? runningTagNames() : std::optional<std::vector<std::string>>();
+  };
 }
 
 ComponentLists::~ComponentLists() = default;
@@ -216,8 +212,11 @@ void ComponentLists::ShowBlock(int addr) {
   ListContent out = Shown()->ShowOutputs(!decimal_);
   FillList(inputs_, in, false, false);
   FillList(outputs_, out, false, true);
-  SetExtraItems(inputsMenu_, in);
-  SetExtraItems(outputsMenu_, out);
+  SetBaseItems(inputsMenu_, in);
+  SetBaseItems(outputsMenu_, out);
+  SetExtraItems(inputs_, in.extra);
+  SetExtraItems(outputs_, out.extra);
+  ShowLiveValues();
   OnRow(inputs_);
 }
 
@@ -231,9 +230,43 @@ void ComponentLists::Refresh() {
   ListContent out = d->ShowOutputs(!decimal_);
   FillList(inputs_, in, true, false);
   FillList(outputs_, out, true, true);
-  SetExtraItems(inputsMenu_, in);
-  SetExtraItems(outputsMenu_, out);
+  SetBaseItems(inputsMenu_, in);
+  SetBaseItems(outputsMenu_, out);
+  SetExtraItems(inputs_, in.extra);
+  SetExtraItems(outputs_, out.extra);
+  ShowLiveValues();
   OnRow(inputs_);
+}
+
+void ComponentLists::SetLive(const LiveValues* live) {
+  live_ = live;
+  if (live_) connect(live_, &LiveValues::refreshed, this, &ComponentLists::ShowLiveValues);
+}
+
+void ComponentLists::ShowLiveValues() {
+  if (!live_ || addr_ < 0) return;
+  const auto addr = static_cast<uint16_t>(addr_);
+  // Only cells whose text changed are touched: the rest of the rows stay as filled.
+  auto show = [&](QTreeWidget* list, int column) {
+    for (int r = 0, n = list->topLevelItemCount(); r < n; ++r) {
+      QTreeWidgetItem* it = list->topLevelItem(r);
+      QString text = live_->Text(addr, static_cast<size_t>(it->data(0, kCompRole).toInt()));
+      if (it->text(column) != text) it->setText(column, text);
+    }
+  };
+  show(inputs_, 6);
+  show(outputs_, 5);
+}
+
+void ComponentLists::AddOutputsItem(QAction* item) {
+  if (outputsOwn_.isEmpty()) {
+    auto* sep = new QAction(this);
+    sep->setSeparator(true);
+    outputsOwn_.append(sep);
+    outputsMenu_->addAction(sep);
+  }
+  outputsOwn_.append(item);
+  outputsMenu_->addAction(item);
 }
 
 void ComponentLists::SetDecimal(bool decimal) {
@@ -321,12 +354,63 @@ void ComponentLists::EditInitValue() {
   const TBaseDevice* d = Shown();
   if (!d || c < 0) return;
   // Only parameters have an initial value; MCHA and MCHB keep their counts to themselves.
-  if (d->InitValueDialog(c) == InitValueDialogKind::None) return;
+  const InitValueDialogKind kind = d->InitValueDialog(c);
+  if (kind == InitValueDialogKind::None) return;
+  // A code or a bit set of the type has a dialog of its own.
+  if (types_->EditInitValue(static_cast<unsigned>(addr_), static_cast<size_t>(c), kind)) {
+    Refresh();
+    return;
+  }
   EditBlock(QStringLiteral("начальное значение ") + Q(d->Name + "." + d->Comps[static_cast<size_t>(c)].Name),
             [&](TBaseDevice& b) { valueForm_->Edit(b.Comps[static_cast<size_t>(c)]); });
 }
 
 bool ComponentLists::KeyKnown(QTreeWidget* list, int key) const { return FindKey(list == inputs_, key) != nullptr; }
+
+void ComponentLists::SetExtraItems(QTreeWidget* list, const std::vector<ListMenuItem>& extra) {
+  QMenu* menu = list == inputs_ ? inputsMenu_ : outputsMenu_;
+  QList<QAction*> all = menu->actions();
+  // The items of other parts (outputsOwn_) stay, at the end.
+  for (int i = 2; i < all.size(); ++i) {
+    menu->removeAction(all[i]);
+    if (!outputsOwn_.contains(all[i])) all[i]->deleteLater();
+  }
+  (list == inputs_ ? inputsExtra_ : outputsExtra_) = extra;
+  for (const ListMenuItem& item : extra) {
+    if (item.caption == "-") {
+      menu->addSeparator();
+      continue;
+    }
+    // The key is shown only: the list's key handler runs the item.
+    QString text = Q(item.caption);
+    if (!item.shortcut.empty())
+      text += "\t" + QKeySequence(QString::fromStdString(item.shortcut)).toString(QKeySequence::NativeText);
+    QAction* a = menu->addAction(text);
+    a->setObjectName(QStringLiteral("list") + QString::fromLatin1(ListCmdName(item.command)));
+    connect(a, &QAction::triggered, this, [this, list, item] { RunTypeItem(list, item); });
+  }
+  if (list == outputs_) menu->addActions(outputsOwn_);
+}
+
+const ListMenuItem* ComponentLists::TypeItemForKey(QTreeWidget* list, int key) const {
+  for (const ListMenuItem& item : list == inputs_ ? inputsExtra_ : outputsExtra_) {
+    if (item.shortcut.empty()) continue;
+    QKeySequence seq(QString::fromStdString(item.shortcut));
+    if (seq.count() == 1 && seq[0].toCombined() == key) return &item;
+  }
+  return nullptr;
+}
+
+void ComponentLists::RunTypeItem(QTreeWidget* list, const ListMenuItem& item) {
+  const TBaseDevice* d = Shown();
+  if (!d) return;
+  const ListSide side = list == inputs_ ? ListSide::Inputs : ListSide::Outputs;
+  const int row = CompToRow(*d, side, SelectedComp(list));
+  const ListMenuItem run = item;  // the item's action goes with the refill
+  const int select = types_->Run(static_cast<unsigned>(addr_), run, row);
+  Refresh();
+  if (select >= 0) SelectComp(list, static_cast<size_t>(select));
+}
 
 bool ComponentLists::ListKey(QTreeWidget* list, int key) {
   const KeyRow* row = FindKey(list == inputs_, key);
@@ -401,11 +485,17 @@ bool ComponentLists::eventFilter(QObject* o, QEvent* e) {
     int key = static_cast<int>(k->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier)) | k->key();
     auto* list = static_cast<QTreeWidget*>(o);
     // The list's own keys win over the window's while the list has the focus;
-    // Ins and Del belong to the list's items of the block type.
-    const bool own = KeyKnown(list, key) || key == Qt::Key_Insert || key == Qt::Key_Delete;
+    // Ins and Del belong to the list's items of the block type, and an item
+    // of the type wins over a general key of the list.
+    const ListMenuItem* item = TypeItemForKey(list, key);
+    const bool own = item || KeyKnown(list, key) || key == Qt::Key_Insert || key == Qt::Key_Delete;
     if (e->type() == QEvent::ShortcutOverride) {
       if (own) e->accept();
       return own;
+    }
+    if (item) {
+      RunTypeItem(list, *item);
+      return true;
     }
     if (ListKey(list, key)) return true;
     if (own) return true;
@@ -421,9 +511,11 @@ void ComponentLists::ReadSettings() {
     if (wi > 0 && wi < 3000) inputs_->header()->resizeSection(i, wi);
     if (wo > 0 && wo < 3000) outputs_->header()->resizeSection(i, wo);
   }
-  int listHeight = settings_.Int("MainWin", "ListHeight", 144);
-  if (listHeight < 20 || listHeight > 5000) listHeight = 144;
-  split_->setSizes({listHeight, std::max(100, height() - listHeight)});
+  // Without a stored height the outputs list, usually the longer, gets more room.
+  split_->setStretchFactor(0, 2);
+  split_->setStretchFactor(1, 3);
+  int listHeight = settings_.Int("MainWin", "ListHeight", 0);
+  if (listHeight >= 20 && listHeight <= 5000) split_->setSizes({listHeight, std::max(100, split_->height() - listHeight)});
 }
 
 void ComponentLists::WriteSettings() {

@@ -2,13 +2,19 @@
 // The inputs and outputs lists of the selected block, with their popup
 // menus, their keys (one table) and the editing commands they reach: the
 // reference, tag and initial value dialogs, inverter, empty and constant
-// inputs, tags and save kinds, and copying to the blocks of the type.
+// inputs, tags and save kinds, and copying to the blocks of the type; the
+// block types' own items run through TypeItems.
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "model/BaseDevice.h"
+
+class QAction;
 class QMenu;
 class QSplitter;
 class QTreeWidget;
@@ -18,11 +24,13 @@ namespace mv {
 class ActionTable;
 class ContextHelp;
 class Document;
+class LiveValues;
 class MvSettings;
 class TBaseDevice;
 class TGetRefForm;
 class TSetTagForm;
 class TSetValueForm;
+class TypeItems;
 
 class ComponentLists : public QWidget {
   Q_OBJECT
@@ -34,6 +42,19 @@ class ComponentLists : public QWidget {
   // What the lists need from the rest of the window.
   std::function<int32_t()> selectedGroup;                  // for the reference dialog
   std::function<std::vector<uint16_t>()> typeGroup;        // the shown blocks of the block's type
+  // The tag names of the running system for the REFA editor's "Получить
+  // теги"; nothing while TCP debugging is off.
+  std::function<std::optional<std::vector<std::string>>()> runningTagNames;
+  // A double click on an output goes here first; true when it was taken (a
+  // debug link writes a value then instead of opening the tag dialog).
+  std::function<bool()> outputDoubleClick;
+
+  // The debug columns ("Отлд") show the online values and follow their refresh.
+  void SetLive(const LiveValues* live);
+  // Writes the online values into the debug columns where they changed.
+  void ShowLiveValues();
+  // An item of another part in the outputs popup, kept after the block type's items.
+  void AddOutputsItem(QAction* item);
 
   QTreeWidget* Inputs() const { return inputs_; }
   QTreeWidget* Outputs() const { return outputs_; }
@@ -54,6 +75,8 @@ class ComponentLists : public QWidget {
   void EditReference();
   void EditTag(QTreeWidget* list);
   void EditInitValue();
+  // An item the block type adds to a list's popup menu.
+  void RunTypeItem(QTreeWidget* list, const ListMenuItem& item);
   // A key of a list (the key table); true when the list takes it.
   bool ListKey(QTreeWidget* list, int key);
   void CopyToTypeGroup();
@@ -79,6 +102,9 @@ class ComponentLists : public QWidget {
   const TBaseDevice* Shown() const;
   void OnRow(QTreeWidget* list);
   bool KeyKnown(QTreeWidget* list, int key) const;
+  // The block type's item of the list with that key, if any.
+  const ListMenuItem* TypeItemForKey(QTreeWidget* list, int key) const;
+  void SetExtraItems(QTreeWidget* list, const std::vector<ListMenuItem>& extra);
   // Runs an edit of the shown block as one step.
   void EditBlock(const QString& step, const std::function<void(TBaseDevice&)>& edit);
 
@@ -96,6 +122,11 @@ class ComponentLists : public QWidget {
   std::unique_ptr<TGetRefForm> refForm_;
   std::unique_ptr<TSetTagForm> tagForm_;
   std::unique_ptr<TSetValueForm> valueForm_;
+  std::unique_ptr<TypeItems> types_;
+  std::vector<ListMenuItem> inputsExtra_;
+  std::vector<ListMenuItem> outputsExtra_;
+  const LiveValues* live_ = nullptr;
+  QList<QAction*> outputsOwn_;  // items of other parts in the outputs popup
 };
 
 }  // namespace mv

@@ -75,6 +75,13 @@ void Document::MarkUnsaved() {
   AfterStackMove();
 }
 
+void Document::MarkSaved() {
+  undo_.MarkSaved();
+  unsaved_ = false;
+  project_.Modified = false;
+  AfterStackMove();
+}
+
 void Document::Replaced() {
   undo_.Clear();
   project_.Modified = false;

@@ -62,6 +62,8 @@ class Document : public QObject {
   // A state the user has not saved and that no undo can reach (a damaged
   // file was read): the project stays modified until it is saved.
   void MarkUnsaved();
+  // The project was written to its file by an operation (a build saves it).
+  void MarkSaved();
 
  signals:
   // Another project (new or opened): every part shows it from scratch.

@@ -25,12 +25,18 @@
 #include "GroupDialogs.h"
 #include "GroupPanel.h"
 #include "HeaderStrip.h"
+#include "LoaderCommands.h"
 #include "LiveValues.h"
 #include "ProjectCommands.h"
 #include "ProjectDialogs.h"
 #include "Prompts.h"
 #include "QtText.h"
 #include "SmallDialogs.h"
+#include "schema/SchemaPanel.h"
+#include "online/DebugCommands.h"
+#include "online/DataClient.h"
+#include "online/DebugSession.h"
+#include "online/EmulatorCommands.h"
 #include "model/Groups.h"
 #include "platform/Fs.h"
 #include "text/Mask.h"
@@ -60,7 +66,19 @@ MainWindow::MainWindow(const ProgramFolder& home, QWidget* parent)
   BuildLayout();
   BindCommands();
   actions_->BuildMenus(menuBar(), addToolBar(QStringLiteral("Инструменты")));
+  debug_ = new DebugCommands(*doc_, *actions_, *lists_, *blocks_, *live_, this);
+  emulator_ = new EmulatorCommands(*doc_, *actions_, *debug_, this);
+  // The REFA editor's "Получить теги": the names the data client of TCP debugging holds.
+  lists_->runningTagNames = [this]() -> std::optional<std::vector<std::string>> {
+    TDataClient* dc = debug_->TcpOn() ? debug_->Session().DataClient() : nullptr;
+    if (!dc) return std::nullopt;
+    std::vector<std::string> names;
+    for (int i = 0; i < dc->TagCount(); ++i) names.push_back(dc->TagNameAt(i));
+    return names;
+  };
   ConnectParts();
+  schema_ = new SchemaPanel(*doc_, *actions_, this);
+  schema_->Attach(*this);
   ReadSettings();
   if (!help_.Load(home.Find("cfg/SpecHlp.dat")))
     CurrentPrompts().error(this, QStringLiteral("Ошибка открытия файла контекстной помощи cfg\\SpecHlp.dat!"));
@@ -70,6 +88,8 @@ MainWindow::MainWindow(const ProgramFolder& home, QWidget* parent)
 
 // The parts go before the document and the settings they use.
 MainWindow::~MainWindow() {
+  delete emulator_;
+  delete debug_;
   delete projectCmds_;
   delete blockCmds_;
   delete referent_;
@@ -126,6 +146,7 @@ void MainWindow::BindCommands() {
     QMessageBox::about(this, QStringLiteral("О программе"),
                        QStringLiteral("Morvantis — система программирования ПЛК I-7188 и VX-30."));
   });
+  BindLoaderCommands(*doc_, a, this);
   projectCmds_->decimal = [this] { return lists_->Decimal(); };
   projectCmds_->setDecimal = [this](bool on) {
     actions_->Get("actDecimal")->setChecked(on);
@@ -135,6 +156,9 @@ void MainWindow::BindCommands() {
 
 void MainWindow::ConnectParts() {
   lists_->selectedGroup = [this] { return groups_->SelectedGroupId(); };
+  lists_->SetLive(live_);
+  connect(debug_, &DebugCommands::status, msgLabel_, &QLabel::setText);
+  connect(emulator_, &EmulatorCommands::status, msgLabel_, &QLabel::setText);
   lists_->typeGroup = [this] { return blocks_->TypeGroupOfSelected(); };
   blockCmds_->selectedGroup = [this] { return groups_->SelectedGroupId(); };
   referent_->goTo = [this](uint16_t addr, size_t comp) {
@@ -238,6 +262,8 @@ void MainWindow::ApplyArguments(const QStringList& args) {
   for (const QString& raw : args) {
     QString a = raw.trimmed();
     int eq = a.indexOf('=');
+    // A project file named by itself (the file manager opens one so).
+    if (eq < 0 && a.endsWith(".ziv", Qt::CaseInsensitive)) startFile_ = a.toStdString();
     if (eq < 0) continue;
     QString key = a.left(eq).trimmed().toUpper();
     QString value = a.mid(eq + 1);
@@ -247,7 +273,9 @@ void MainWindow::ApplyArguments(const QStringList& args) {
 }
 
 void MainWindow::OpenStartProject() {
-  if (!startProject_.empty()) {
+  if (!startFile_.empty()) {
+    OpenProjectFile(startFile_);
+  } else if (!startProject_.empty()) {
     std::string path = ResolveProjectName(doc_->ProjectsDir(), startProject_);
     if (!path.empty()) OpenProjectFile(path);
   }
@@ -296,7 +324,9 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
+  emulator_->Shutdown();
   WriteSettings();
+  debug_->Shutdown();
   e->accept();
 }
 
@@ -341,8 +371,10 @@ void MainWindow::OnProjectReplaced() {
 void MainWindow::OnDocumentChanged() {
   const ChangeSummary& c = doc_->Undo().LastChange();
   // Views follow the change: the trees only when what they show changed.
-  if (c.projectWide) groups_->Rebuild();
-  if (c.projectWide || c.blockSet || c.blockLabels)
+  // A schema's layout alone leaves both trees as they are.
+  const bool wide = c.projectWide && !c.layoutOnly;
+  if (wide) groups_->Rebuild();
+  if (wide || c.blockSet || c.blockLabels)
     blocks_->Rebuild();
   else
     OnBlockSelected(blocks_->SelectedBlock() ? blocks_->SelectedBlock()->Addr : -1, true);

@@ -23,11 +23,14 @@ class BlockCommands;
 class BlockDetails;
 class BlockPanel;
 class ComponentLists;
+class DebugCommands;
 class Document;
+class EmulatorCommands;
 class GroupPanel;
 class HeaderStrip;
 class LiveValues;
 class ProjectCommands;
+class SchemaPanel;
 class TReferentForm;
 
 class MainWindow : public QMainWindow {
@@ -48,12 +51,16 @@ class MainWindow : public QMainWindow {
   ProjectCommands* ProjectCmds() const { return projectCmds_; }
   TReferentForm* Referent() const { return referent_; }
   LiveValues* Live() const { return live_; }
+  SchemaPanel* Schema() const { return schema_; }
+  DebugCommands* Debug() const { return debug_; }
+  EmulatorCommands* Emulator() const { return emulator_; }
   NavigationHistory& History() { return history_; }
   MvSettings& Settings() { return settings_; }
   QLabel* MessagePanel() const { return msgLabel_; }
 
   // Command line: DIR= sets the projects folder, PRJ= names the project to
-  // open when the window is first shown (OpenStartProject).
+  // open when the window is first shown (OpenStartProject), and so does a
+  // project file given by its path.
   void ApplyArguments(const QStringList& args);
   void OpenStartProject();
 
@@ -104,6 +111,9 @@ class MainWindow : public QMainWindow {
   ProjectCommands* projectCmds_ = nullptr;
   TReferentForm* referent_ = nullptr;
   LiveValues* live_ = nullptr;
+  SchemaPanel* schema_ = nullptr;
+  DebugCommands* debug_ = nullptr;
+  EmulatorCommands* emulator_ = nullptr;
   QSplitter* leftSplit_ = nullptr;
   QSplitter* mainSplit_ = nullptr;
   QLabel* fileLabel_ = nullptr;
@@ -112,6 +122,7 @@ class MainWindow : public QMainWindow {
   NavigationHistory history_;
   bool navigating_ = false;
   std::string startProject_;
+  std::string startFile_;
 };
 
 }  // namespace mv

@@ -75,6 +75,7 @@ void TProjectListForm::OpenSelected() {
 
 TComThreadForm::TComThreadForm(int current, QWidget* parent) : QDialog(parent), thread_(current) {
   setWindowTitle(QStringLiteral("Установка рабочего потока"));
+  setMinimumWidth(240);
   auto* lay = new QVBoxLayout(this);
   const QString names[] = {QStringLiteral("Основной поток"), QStringLiteral("Поток 1"), QStringLiteral("Поток 2"),
                            QStringLiteral("Поток 3")};
@@ -120,6 +121,7 @@ void TExtraThreadsForm::Fill() {
                                            Q(d->DevType), Q(d->Name)});
     it->setData(0, Qt::UserRole, d->Addr);
   }
+  FitColumns(list_);
 }
 
 void TExtraThreadsForm::RemoveSelected() {

@@ -18,6 +18,10 @@ QTreeWidget* MakeList(QWidget* parent, const QStringList& headers) {
   return l;
 }
 
+void FitColumns(QTreeWidget* list) {
+  for (int c = 0; c < list->columnCount(); ++c) list->resizeColumnToContents(c);
+}
+
 QDialogButtonBox* OkCancelButtons(QDialog* d, const QString& ok) {
   auto* b = new QDialogButtonBox(d);
   auto* okButton = b->addButton(ok.isEmpty() ? QStringLiteral("Ок") : ok, QDialogButtonBox::AcceptRole);

@@ -2,6 +2,8 @@
 // exit codes, and that a project is saved once or not at all.
 #include <gtest/gtest.h>
 
+#include "CliRun.h"
+
 #include <cstdio>
 #include <memory>
 #include <sys/wait.h>
@@ -23,27 +25,10 @@ namespace {
 using test::TempDir;
 using test::U8;
 
-struct CliRun {
-  int code;
-  std::string out;
-};
+using test::CliRun;
 
-std::string Quote(const std::string& s) { return "'" + ReplaceAll(s, "'", "'\\''") + "'"; }
 
-// Arguments are UTF-8, as a shell would pass them.
-CliRun Cli(const std::vector<std::string>& args) {
-  std::string cmd = std::string(MV_CLI) + " --home " + MV_HOME_DIR;
-  for (const auto& a : args) cmd += " " + Quote(a);
-  cmd += " 2>&1";
-  CliRun r{-1, {}};
-  FILE* f = popen(cmd.c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) r.out.append(buf, n);
-  int st = pclose(f);
-  r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+CliRun Cli(const std::vector<std::string>& args) { return test::RunCli(MV_HOME_DIR, args); }
 
 std::unique_ptr<TProject> Load(const std::string& file) {
   auto p = std::make_unique<TProject>();

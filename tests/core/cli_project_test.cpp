@@ -1,6 +1,8 @@
 // morvantis-cli on project files: the commands, their output and exit codes.
 #include <gtest/gtest.h>
 
+#include "CliRun.h"
+
 #include <cstdio>
 #include <sys/wait.h>
 
@@ -14,22 +16,9 @@ namespace {
 using test::TempDir;
 using test::U8;
 
-struct CliRun {
-  int code;
-  std::string out;
-};
+using test::CliRun;
 
-CliRun Cli(const std::string& args) {
-  std::string cmd = std::string(MV_CLI) + " --home " + MV_HOME_DIR + " " + args + " 2>&1";
-  CliRun r{-1, {}};
-  FILE* f = popen(cmd.c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) r.out.append(buf, n);
-  int st = pclose(f);
-  r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+CliRun Cli(const std::string& args) { return test::RunCli(MV_HOME_DIR, args); }
 
 TEST(Cli, NewAddRemoveCheck) {
   TempDir dir;

@@ -3,6 +3,8 @@
 // settings it points at the emulator, and emulator-config.
 #include <gtest/gtest.h>
 
+#include "CliRun.h"
+
 #include <sys/stat.h>
 
 #include <sys/wait.h>
@@ -261,22 +263,9 @@ TEST(EmulatorFiles, WithoutTheRuntimeTheStandInIsOffered) {
   EXPECT_TRUE(plan.standInCommand.empty());
 }
 
-struct CliRun {
-  int code;
-  std::string out;
-};
+using test::CliRun;
 
-CliRun Cli(const std::string& home, const std::string& args) {
-  std::string cmd = std::string(MV_CLI) + " --home '" + home + "' " + args + " 2>&1";
-  CliRun r{-1, {}};
-  FILE* f = popen(cmd.c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) r.out.append(buf, n);
-  int st = pclose(f);
-  r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+CliRun Cli(const std::string& home, const std::string& args) { return test::RunCli(home, args); }
 
 TEST(EmulatorFiles, EmulatorConfigWritesTheFilesAndPrintsTheCommand) {
   TempDir home;

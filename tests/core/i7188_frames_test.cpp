@@ -82,6 +82,21 @@ TEST(Frames, TcpFrameAndOperationalDataWrite) {
   EXPECT_EQ(GetLe16(w, 8), Crc16Modbus(w.data(), 8));
 }
 
+TEST(Frames, DiagnosticCommandLine) {
+  const struct {
+    const char* line;
+    std::string bytes;
+  } cases[] = {
+      {"0 0 0 0", std::string(4, '\0')},
+      {"08 'WHO'", "\x08WHO"},
+      {"ff !255 !12x zz 1ff", "\xFF\xFF\xFF"},  // bad numbers are skipped, big ones keep their low byte
+      {"  a  'b c'  !7", "\x0A" "b c\x07"},
+      {"'open", "open"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DebugCommandBytes(c.line), c.bytes) << c.line;
+}
+
 TEST(ProgramId, TimeStampOfTheLogs) {
   EXPECT_EQ(FormatProgId("01022024101112123\r", ' '), "01-02-2024 10:11:12 123\r");
   EXPECT_EQ(FormatProgId("01022024101112123 RUN/I7188EX", '.'), "01-02-2024 10:11:12.123 RUN/I7188EX");

@@ -2,6 +2,8 @@
 // filter by their schema's mark, and morvantis-cli schema end to end.
 #include <gtest/gtest.h>
 
+#include "CliRun.h"
+
 #include <cstdio>
 #include <sys/wait.h>
 
@@ -23,22 +25,9 @@ using test::Add;
 using test::TempDir;
 using test::U8;
 
-struct CliRun {
-  int code;
-  std::string out;
-};
+using test::CliRun;
 
-CliRun Cli(const std::string& args) {
-  std::string cmd = std::string(MV_CLI) + " --home " + MV_HOME_DIR + " " + args + " 2>&1 </dev/null";
-  CliRun r{-1, {}};
-  FILE* f = popen(cmd.c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) r.out.append(buf, n);
-  int st = pclose(f);
-  r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+CliRun Cli(const std::string& args) { return test::RunCli(MV_HOME_DIR, args); }
 
 // Pump 1 (0000) and Pump 2 (0001) in group 1; Valve 1 (0002) in the
 // subgroup 3 of the folder group 2. Pump 2's Set reads Pump 1's output,

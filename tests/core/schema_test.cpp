@@ -708,6 +708,13 @@ TEST(SchemaEdit, ConnectAndDisconnect) {
   ASSERT_TRUE(DeleteSelectedReference(b.p, s, b.env));
   EXPECT_TRUE(b.p.Dev(2)->Comps[1].IsEmptyRef());
   EXPECT_TRUE(s.Lines.empty());
+  // A write-only output is no source: the reference dialog does not offer it.
+  b.p.Edit(1)->Comps[2].Access = 1;
+  EXPECT_FALSE(LinkSource(b.p, s, 0, 0));
+  EXPECT_FALSE(Connect(b.p, s, 0, 0, 1, 1, b.env));
+  EXPECT_TRUE(b.p.Dev(2)->Comps[1].IsEmptyRef());
+  b.p.Edit(1)->Comps[2].Access = 2;
+  EXPECT_TRUE(LinkSource(b.p, s, 0, 0));
 }
 
 TEST(SchemaEdit, CanvasAndComments) {

@@ -17,6 +17,7 @@
 #include "project/GroupClone.h"
 #include "project/ProjectFile.h"
 #include "project/UndoStack.h"
+#include "schema/SchemaEdit.h"
 
 namespace mv {
 namespace {
@@ -128,6 +129,41 @@ TEST(Undo, StepsThatChangeNothingAreNotRecordedAndNestedStepsAreOne) {
   undo.Undo(p);
   EXPECT_NE(p.Dev(0)->Name, "A");
   EXPECT_NE(p.Dev(1)->Name, "B");
+}
+
+TEST(Undo, ASchemasLayoutAloneIsTold) {
+  TProject p;
+  test::BuildRichProject(p);
+  ASSERT_FALSE(p.Groups.items.empty());
+  TslSchema* schema = CreateSchema(p, p.Groups.items[0].Id);
+  ASSERT_TRUE(schema);
+  Build(p, *schema);
+  AddComment(*schema);
+  UndoStack undo;
+  struct Case {
+    const char* what;
+    std::function<void(TProject&)> action;
+    bool layoutOnly;
+  };
+  const Case cases[] = {
+      {"a comment moved", [](TProject& q) { q.Schemas.Items[0].Comments.at(0).Left += 8; }, true},
+      {"a comment added", [](TProject& q) { q.Schemas.Items[0].Comments.emplace_back(); }, true},
+      // Membership of groups follows the schemas and their names.
+      {"renamed", [](TProject& q) { q.Schemas.Items[0].Alias += "2"; }, false},
+      {"removed", [](TProject& q) { q.Schemas.RemoveAt(0); }, false},
+      {"a comment moved and a group renamed",
+       [](TProject& q) {
+         q.Schemas.Items[0].Comments.at(0).Left += 8;
+         q.Groups.items.at(0).Name += "2";
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(RecordStep(undo, p, c.what, [&] { c.action(p); })) << c.what;
+    EXPECT_EQ(undo.LastChange().layoutOnly, c.layoutOnly) << c.what;
+    undo.Undo(p);
+    EXPECT_EQ(undo.LastChange().layoutOnly, c.layoutOnly) << c.what;
+  }
 }
 
 TEST(Undo, TheSavedStateFollowsTheStack) {

@@ -1,10 +1,12 @@
 // Translation of VX-30 projects into the assembler tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "Vx30Support.h"
 #include "model/Project.h"
+#include "project/Factory.h"
 #include "platform/Fs.h"
 #include "text/Str.h"
 #include "vx30/VxConf.h"
@@ -391,6 +393,15 @@ TEST(Vx30Translate, GenerateFailuresEndWithTheirMessage) {
   log.clear();
   EXPECT_EQ(TVXConf("p149_1", record).Generate(p, dir / "missing/work"), 1);
   EXPECT_EQ(log.back(), "Ошибка создания конфигурации!");
+}
+
+// The program folder offers a VX-30 project exactly the types the translation
+// handles, each one a type of the catalogue.
+TEST(Vx30Translate, TheVx30TypeListIsWhatTheTranslationHandles) {
+  std::vector<std::string> listed = AllowedTypes(ProgramFolder(MV_HOME_DIR), 1);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, TranslatedTypes());
+  for (const auto& t : listed) EXPECT_FALSE(ClassOfType(t).empty()) << t;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "MainWindow.h"
 #include "ProjectCommands.h"
 #include "QtTestUtil.h"
+#include "BlockDialogs.h"
 #include "ProjectDialogs.h"
 #include "Prompts.h"
 #include "QtText.h"
@@ -172,7 +173,7 @@ class EditingDialogsTest : public QObject {
     TDevComp c;
     c.Name = "Value";
     c.Type = kInt;
-    c.Value = "10";
+    c.Value = std::string("10");
     f->Prepare(c);
     QCOMPARE(f->Tabs()->currentIndex(), 1);
     f->IntHex()->setText("1F");

@@ -625,7 +625,7 @@ std::string TcpController::Answer(const std::string& data, bool& silent) {
       a = "!0";
       break;
     case 0x0D:
-      running_ = true;
+      running_ = runAfterRestart;
       a = restartAnswer;
       break;
     case 0x0F:

@@ -136,6 +136,7 @@ class TcpController {
   std::string greeting = "MorvantisPLC I7188EX";
   std::string progId = "01022024101112123";
   std::string restartAnswer = "\r!";
+  bool runAfterRestart = true;  // false: the program never comes up after RESETRUN
   std::vector<StoredValue> stored;
 
   struct TcpFaults {

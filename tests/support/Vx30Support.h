@@ -107,6 +107,7 @@ class BslStandIn {
   int stuckAddr = -1;            // a flash byte that stays 0x00 through the erase
   bool corruptWrites = false;    // flips a bit in the middle of every write into flash
   bool badReadChecksum = false;  // data answers with a wrong checksum
+  int answerDelayMs = 0;         // a slow chip: every frame is answered this much later
 
   BslStandIn() {
     termios t{};
@@ -204,6 +205,7 @@ class BslStandIn {
   }
 
   void Handle(const std::vector<uint8_t>& f) {
+    if (answerDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(answerDelayMs));
     std::lock_guard<std::mutex> l(mu_);
     const uint8_t cmd = f[1];
     const auto addr = static_cast<uint16_t>(f[4] | f[5] << 8);

@@ -65,5 +65,28 @@ TEST(ChildProcess, TerminateEndsTheGroupAndKillsWhatIgnoresTheRequest) {
   c.Terminate(100);  // nothing left to signal
 }
 
+// A tool waited for (the VX-30 assembler and linker) is ended on a stop
+// request: asked first, killed when it ignores that, and reaped either way.
+TEST(RunProcess, AStopRequestEndsTheToolAndReapsIt) {
+  for (const char* trap : {"", "trap '' TERM; "}) {
+    test::TempDir dir;
+    const std::string pidFile = dir.File("pid");
+    ProcessOptions o;
+    o.capture = true;
+    o.graceMs = 100;
+    o.cancelled = [&] { return !ReadText(pidFile).empty(); };
+    ProcessResult r =
+        RunProcess({"/bin/sh", "-c", std::string(trap) + "echo started; echo $$ > " + pidFile + "; sleep 60 & wait"}, o);
+    EXPECT_TRUE(r.started) << trap;
+    EXPECT_TRUE(r.cancelled) << trap;
+    EXPECT_EQ(r.exitCode, -1) << trap;
+    EXPECT_EQ(r.output, "started\n") << trap;
+    pid_t pid = IntOr(Trim(ReadText(pidFile)));
+    ASSERT_GT(pid, 0);
+    // Reaped: not even a zombie answers.
+    EXPECT_TRUE(::kill(pid, 0) != 0 && errno == ESRCH) << trap;
+  }
+}
+
 }  // namespace
 }  // namespace mv

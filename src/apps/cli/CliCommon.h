@@ -38,6 +38,8 @@ std::string FromArg(const std::string& utf8);
 // Opens a project for a command; false (after printing why) when it cannot be
 // read whole, so nothing is ever saved or loaded from half a project.
 bool OpenForCommand(TProject& p, const std::string& file);
+// Saves the project a command changed: kOk, or kFailed after printing why.
+int SaveForCommand(TProject& p, const std::string& file);
 
 using Command = int (*)(const Context&, const Args&);
 struct CommandInfo {

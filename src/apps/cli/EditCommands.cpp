@@ -15,15 +15,6 @@
 namespace mv::cli {
 namespace {
 
-int Save(TProject& p, const std::string& file) {
-  FileResult r = SaveProject(p, file);
-  if (!r.ok) {
-    Err(r.message);
-    return kFailed;
-  }
-  return kOk;
-}
-
 // A block address in hexadecimal, 1 to 4 digits.
 bool ParseAddr(const std::string& text, unsigned& addr) {
   if (text.empty() || text.size() > 4) return false;
@@ -156,7 +147,7 @@ int Edit(const Context&, const Args& a) {
     }
     changed = changed || r.changed;
   }
-  return changed ? Save(p, a.positional[0]) : kOk;
+  return changed ? SaveForCommand(p, a.positional[0]) : kOk;
 }
 
 int Seq(const Context&, const Args& a) {
@@ -224,7 +215,7 @@ int Seq(const Context&, const Args& a) {
     return kFailed;
   }
   if (r.changed)
-    if (int rc = Save(p, a.positional[0]); rc != kOk) return rc;
+    if (int rc = SaveForCommand(p, a.positional[0]); rc != kOk) return rc;
   if (a.Has("--export")) {
     const std::string out = a.Get("--export");
     if (!WriteFileAtomic(out, editor->ExportText(p))) {
@@ -291,7 +282,7 @@ int Refa(const Context&, const Args& a) {
     Err(r.message);
     return kFailed;
   }
-  return r.changed ? Save(p, a.positional[0]) : kOk;
+  return r.changed ? SaveForCommand(p, a.positional[0]) : kOk;
 }
 
 const Registrar kRegistrar{

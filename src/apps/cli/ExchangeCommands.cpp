@@ -15,15 +15,6 @@
 namespace mv::cli {
 namespace {
 
-int Save(TProject& p, const std::string& file) {
-  FileResult r = SaveProject(p, file);
-  if (!r.ok) {
-    Err(r.message);
-    return kFailed;
-  }
-  return kOk;
-}
-
 bool GroupArg(const std::string& text, int32_t& id) {
   auto v = ParseInt(text);
   if (!v || *v < 0) {
@@ -79,7 +70,7 @@ int ImportGroupCmd(const Context&, const Args& a) {
     Err(r.message);
     return kFailed;
   }
-  return Save(p, a.positional[0]);
+  return SaveForCommand(p, a.positional[0]);
 }
 
 int ExportCsvCmd(const Context&, const Args& a) {
@@ -117,7 +108,7 @@ int TransformCmd(const Context&, const Args& a) {
     r = TransformLegacyBlocks(p);
   }
   if (!r.report.empty()) Out(r.report);
-  return r.count > 0 ? Save(p, a.positional[0]) : kOk;
+  return r.count > 0 ? SaveForCommand(p, a.positional[0]) : kOk;
 }
 
 int AutoOrderCmd(const Context& ctx, const Args& a) {
@@ -127,7 +118,7 @@ int AutoOrderCmd(const Context& ctx, const Args& a) {
   AutoOrderResult r = AutoOrderBlocks(p, ReadExclusionFilters(ctx.home.Find("Cfg/filterA.txt")));
   Out(r.Message());
   for (const LaterRef& l : r.later) Out(l.source + "\t" + l.reference);
-  return Save(p, a.positional[0]);
+  return SaveForCommand(p, a.positional[0]);
 }
 
 const Registrar kRegistrar{

@@ -24,9 +24,7 @@ bool OpenForCommand(TProject& p, const std::string& file) {
   return true;
 }
 
-namespace {
-
-int Save(TProject& p, const std::string& file) {
+int SaveForCommand(TProject& p, const std::string& file) {
   FileResult r = SaveProject(p, file);
   if (!r.ok) {
     Err(r.message);
@@ -34,6 +32,8 @@ int Save(TProject& p, const std::string& file) {
   }
   return kOk;
 }
+
+namespace {
 
 int Types(const Context&, const Args&) {
   for (const auto& t : TypeNames()) Out(t);
@@ -58,7 +58,7 @@ int New(const Context&, const Args& a) {
     }
     p.Settings.PlatformId = *v;
   }
-  return Save(p, file);
+  return SaveForCommand(p, file);
 }
 
 bool InCatalogue(const std::string& type) {
@@ -101,7 +101,7 @@ int Add(const Context& ctx, const Args& a) {
     Err("Блок не создан");
     return kFailed;
   }
-  int rc = Save(p, file);
+  int rc = SaveForCommand(p, file);
   if (rc == kOk) Out(Hex4(r.addr));
   return rc;
 }
@@ -125,14 +125,14 @@ int Remove(const Context&, const Args& a) {
   }
   RemoveBlock(p, addr);
   p.Modified = true;
-  return Save(p, file);
+  return SaveForCommand(p, file);
 }
 
 int Resave(const Context&, const Args& a) {
   if (a.positional.size() != 1) return kUsage;
   TProject p;
   if (!OpenForCommand(p, a.positional[0])) return kUsage;
-  return Save(p, a.Has("--as") ? a.Get("--as") : a.positional[0]);
+  return SaveForCommand(p, a.Has("--as") ? a.Get("--as") : a.positional[0]);
 }
 
 int Check(const Context&, const Args& a) {

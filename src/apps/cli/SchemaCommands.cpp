@@ -11,15 +11,6 @@
 namespace mv::cli {
 namespace {
 
-int Save(TProject& p, const std::string& file) {
-  FileResult r = SaveProject(p, file);
-  if (!r.ok) {
-    Err(r.message);
-    return kFailed;
-  }
-  return kOk;
-}
-
 int Schema(const Context& ctx, const Args& a) {
   const auto& pos = a.positional;
   if (pos.size() < 3) return kUsage;
@@ -48,7 +39,7 @@ int Schema(const Context& ctx, const Args& a) {
   if (op == "build") {
     if (!s) s = CreateSchema(p, *groupId);
     Build(p, *s, env);
-    return Save(p, file);
+    return SaveForCommand(p, file);
   }
   if (!s) {
     Err("У группы " + group->Name + " нет схемы");
@@ -61,7 +52,7 @@ int Schema(const Context& ctx, const Args& a) {
   }
   if (op == "rename") {
     RenameSchema(p, *s, FromArg(pos[3]));
-    return Save(p, file);
+    return SaveForCommand(p, file);
   }
   // auto-order: the schema as the window shows it, then the question.
   Build(p, *s, env);
@@ -72,7 +63,7 @@ int Schema(const Context& ctx, const Args& a) {
     Err(r.message);
     return kFailed;
   }
-  return Save(p, file);
+  return SaveForCommand(p, file);
 }
 
 const Registrar kRegistrar{

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <cstdlib>
 #include <QSocketNotifier>
 
+#include "Translations.h"
 #include "ViewerWindow.h"
 #include "platform/Fs.h"
 
@@ -23,9 +25,19 @@ void OnStopSignal(int) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("JTBusTcp Viewer");
-  // The settings file lies beside the program: its path with ".ini".
+  mv::InstallQtTranslations(app);
+  // The settings file lies beside the program: its path with ".ini". An
+  // installed program cannot write there; it keeps the file in the user's
+  // program folder instead.
   std::string exe = app.applicationFilePath().toStdString();
-  QString ini = QString::fromStdString(mv::ChangeExt(exe, ".ini"));
+  std::string iniPath = mv::ChangeExt(exe, ".ini");
+  if (::access(mv::DirName(exe).c_str(), W_OK) != 0) {
+    const char* home = std::getenv("HOME");
+    std::string own = mv::PathJoin(home && *home ? home : "/tmp", ".local/share/morvantis");
+    mv::MakeDirs(own);
+    iniPath = mv::PathJoin(own, "jtviewer.ini");
+  }
+  QString ini = QString::fromStdString(iniPath);
   mv::viewer::ViewerWindow form(ini, app.arguments().mid(1));
 
   // SIGTERM and SIGINT close the window as the user would, so the settings

@@ -1,5 +1,6 @@
 #include "TcpLoader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -45,6 +46,32 @@ std::string TcpFrame(std::string_view data) {
 
 std::string TcpUploadHeader(const std::string& name, uint32_t size) {
   return Name12(name) + StampHex(LocalStamp(NowEpochMs())) + Hex8(size);
+}
+
+std::string DebugCommandBytes(std::string_view line) {
+  // Quoted text first becomes the hexadecimal codes of its characters.
+  std::string text;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '\'') {
+      text += line[i];
+      continue;
+    }
+    size_t end = line.find('\'', i + 1);
+    if (end == std::string_view::npos) end = line.size();
+    for (size_t k = i + 1; k < end; ++k) text += " " + Hex2(static_cast<uint8_t>(line[k])) + " ";
+    i = end;
+  }
+  const std::string upper = UpperAscii(text);
+  std::string out;
+  for (std::string_view token : SplitWords(upper, ' ')) {
+    if (token[0] == '!') {
+      if (auto v = ParseInt(token.substr(1))) out += static_cast<char>(*v & 0xFF);
+      continue;
+    }
+    if (token.size() > 8 || !std::all_of(token.begin(), token.end(), IsHexDigit)) continue;
+    out += static_cast<char>(std::stoul(std::string(token), nullptr, 16) & 0xFF);
+  }
+  return out;
 }
 
 bool TLoaderBBase::LoadSaveValues(const std::string& file) {
@@ -98,6 +125,17 @@ bool TLoaderBTcp::SendRaw(std::string_view bytes) {
   if (!client_.Connected()) return false;
   client_.Discard();
   return client_.Write(bytes.data(), bytes.size());
+}
+
+std::string TLoaderBTcp::TakeReceived() {
+  std::string out;
+  char buf[4096];
+  while (client_.Connected()) {
+    size_t n = client_.ReadSome(buf, sizeof buf, 0);
+    if (n == 0) break;
+    out.append(buf, n);
+  }
+  return out;
 }
 
 bool TLoaderBTcp::SendFrame(std::string_view data) { return SendRaw(TcpFrame(data)); }

@@ -18,6 +18,11 @@ class TProject;
 std::string TcpFrame(std::string_view data);
 // The upload header after code 0x06: name (12), time fields, size (8 hex digits).
 std::string TcpUploadHeader(const std::string& name, uint32_t size);
+// The command line of the diagnostic window as bytes: text in single quotes
+// stands for the codes of its characters; the rest, split at blanks, are
+// bytes in hexadecimal, or in decimal after "!"; a token that is no number
+// is skipped.
+std::string DebugCommandBytes(std::string_view line);
 
 class TLoaderBBase {
  public:
@@ -74,6 +79,8 @@ class TLoaderBTcp : public TLoaderBBase {
   // The bytes before the CRC are returned; "?" answers are never valid.
   bool ReceiveFrame(size_t m, std::string& data);
   void ClearInput() { client_.Discard(); }
+  // What has arrived and was not read, taken without waiting.
+  std::string TakeReceived();
   // Up to 20 tries of frame and answer; the last answer is returned.
   bool Exchange(std::string_view data, size_t m, std::string& answer);
 

@@ -56,18 +56,28 @@ std::vector<std::string> ComponentTagNames(const TBaseDevice& d, const std::stri
   return names;
 }
 
-void BindOutputs(TProject& p, const TDataClient& client) {
-  const std::string& module = p.Settings.ModuleName;
+namespace {
+
+void BindBlock(const TBaseDevice& d, const std::string& module, const TDataClient& client) {
   // The online fields are run-time state: set through the read-only view.
-  for (const TBaseDevice* d : p.Blocks()) {
-    if (!d) continue;
-    auto names = ComponentTagNames(*d, module);
-    for (size_t i = 0; i < d->Comps.size(); ++i) {
-      const TDevComp& c = d->Comps[i];
-      c.OnlineIndex = names[i].empty() ? -1 : client.TagIndex(names[i]);
-      c.OnlineValid = c.OnlineIndex != -1 ? 1 : 0;
-    }
+  auto names = ComponentTagNames(d, module);
+  for (size_t i = 0; i < d.Comps.size(); ++i) {
+    const TDevComp& c = d.Comps[i];
+    c.OnlineIndex = names[i].empty() ? -1 : client.TagIndex(names[i]);
+    c.OnlineValid = c.OnlineIndex != -1 ? 1 : 0;
   }
+}
+
+}  // namespace
+
+void BindOutputs(TProject& p, const TDataClient& client) {
+  for (const TBaseDevice* d : p.Blocks())
+    if (d) BindBlock(*d, p.Settings.ModuleName, client);
+}
+
+void BindOutputs(TProject& p, const TDataClient& client, const std::vector<uint16_t>& blocks) {
+  for (uint16_t a : blocks)
+    if (const TBaseDevice* d = p.Dev(a)) BindBlock(*d, p.Settings.ModuleName, client);
 }
 
 }  // namespace mv

@@ -30,5 +30,7 @@ void DisconnectDataClient(TDataClient* client);
 std::vector<std::string> ComponentTagNames(const TBaseDevice& d, const std::string& module);
 // Sets OnlineIndex and OnlineValid of every component of every block.
 void BindOutputs(TProject& p, const TDataClient& client);
+// The same for some blocks only (those a change touched; absent ones are skipped).
+void BindOutputs(TProject& p, const TDataClient& client, const std::vector<uint16_t>& blocks);
 
 }  // namespace mv

@@ -79,6 +79,21 @@ void TDebugSession::StartTcp() {
   tcpOn_ = true;
 }
 
+std::unique_ptr<TDataClient> TDebugSession::ConnectTcpClient(const ProgramFolder& home, const std::string& section) {
+  std::unique_ptr<TDataClient> client;
+  PrepareDataClient(client, home, section);
+  client->Start();
+  return client;
+}
+
+void TDebugSession::StartTcp(std::unique_ptr<TDataClient> started) {
+  if (!started) return;
+  StopTcp();
+  client_ = std::move(started);
+  BindOutputs(p_, *client_);
+  tcpOn_ = true;
+}
+
 void TDebugSession::StopTcp() {
   if (!tcpOn_) return;
   DisconnectDataClient(client_.get());

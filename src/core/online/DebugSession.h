@@ -55,6 +55,12 @@ class TDebugSession {
   // Prepares the data client from the project's section of cfg/mv.ini,
   // starts it and binds the components to its tags.
   void StartTcp();
+  // The same in two halves, for an owner that must not wait for the
+  // connection: ConnectTcpClient prepares and starts a data client from a
+  // section of cfg/mv.ini on any thread (it touches no project); StartTcp
+  // takes that client on the owner's thread and binds the components.
+  static std::unique_ptr<TDataClient> ConnectTcpClient(const ProgramFolder& home, const std::string& section);
+  void StartTcp(std::unique_ptr<TDataClient> started);
   void StopTcp();
   TDataClient* DataClient() { return client_.get(); }
   const TDataClient* DataClient() const { return client_.get(); }

@@ -85,40 +85,52 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     return static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
   };
-  bool killed = false;
+  // A time-out kills at once; a cancel asks first and kills after the grace.
+  enum { kRunning, kAsked, kKilled } stop = kRunning;
+  int askedAt = 0;
+  auto checkStop = [&] {
+    if (stop == kKilled) return;
+    if (stop == kRunning && opt.timeoutMs >= 0 && elapsed() > opt.timeoutMs) {
+      ::kill(-pid, SIGKILL);
+      stop = kKilled;
+    } else if (stop == kRunning && opt.cancelled && opt.cancelled()) {
+      ::kill(-pid, SIGTERM);
+      r.cancelled = true;
+      stop = kAsked;
+      askedAt = elapsed();
+    } else if (stop == kAsked && elapsed() - askedAt > opt.graceMs) {
+      ::kill(-pid, SIGKILL);
+      stop = kKilled;
+    }
+  };
+  const bool watched = opt.timeoutMs >= 0 || static_cast<bool>(opt.cancelled);
   if (opt.capture) {
     char buf[4096];
     while (true) {
       pollfd p{pipefd[0], POLLIN, 0};
-      int wait = 200;
-      int pr = ::poll(&p, 1, wait);
+      int pr = ::poll(&p, 1, 200);
       if (pr > 0) {
         ssize_t n = ::read(pipefd[0], buf, sizeof buf);
         if (n > 0) {
           r.output.append(buf, static_cast<size_t>(n));
+          checkStop();
           continue;
         }
         if (n == 0 || (n < 0 && errno != EINTR)) break;
       }
-      if (opt.timeoutMs >= 0 && elapsed() > opt.timeoutMs && !killed) {
-        ::kill(-pid, SIGKILL);
-        killed = true;
-      }
+      checkStop();
     }
     ::close(pipefd[0]);
   }
   int status = 0;
+  // The process (not a zombie left behind) is reaped here in every case.
   while (true) {
-    pid_t w = ::waitpid(pid, &status, opt.timeoutMs >= 0 && !killed ? WNOHANG : 0);
+    pid_t w = ::waitpid(pid, &status, watched && stop != kKilled ? WNOHANG : 0);
     if (w == pid) break;
     if (w < 0 && errno != EINTR) break;
     if (w == 0) {
-      if (elapsed() > opt.timeoutMs) {
-        ::kill(-pid, SIGKILL);
-        killed = true;
-      } else {
-        ::usleep(20000);
-      }
+      checkStop();
+      if (stop != kKilled) ::usleep(20000);
     }
   }
   if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@ struct ProcessResult {
   int exitCode = -1;       // -1 when it did not end normally
   std::string output;      // standard output and error, when captured
   std::string error;       // why it could not be started
+  bool cancelled = false;  // ended because the caller asked to stop it
 };
 
 struct ProcessOptions {
@@ -25,6 +27,11 @@ struct ProcessOptions {
   bool capture = false;
   int timeoutMs = -1;      // with wait: kill the process after this long (-1: no limit)
   std::string outputFile;  // without capture: standard output and error appended to this file
+  // With wait: polled while the process runs; once it returns true the
+  // process group gets SIGTERM, then SIGKILL after graceMs, and the process
+  // is reaped before RunProcess returns.
+  std::function<bool()> cancelled;
+  int graceMs = 2000;
 };
 
 // Runs argv[0] with the arguments. argv[0] without "/" is looked up in PATH.

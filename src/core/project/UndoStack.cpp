@@ -62,6 +62,19 @@ bool SameState(const ProjectWideState& a, const ProjectWideState& b) {
          a.ExtMainCount == b.ExtMainCount && a.ExtReqCount == b.ExtReqCount;
 }
 
+// Everything but the schemas' layout is the same.
+bool SameButLayout(const ProjectWideState& a, const ProjectWideState& b) {
+  if (!(a.Settings == b.Settings && a.Groups.items == b.Groups.items && a.Archives.items == b.Archives.items &&
+        a.Messages.items == b.Messages.items && a.ExtMainCount == b.ExtMainCount && a.ExtReqCount == b.ExtReqCount))
+    return false;
+  const auto& x = a.Schemas.Items;
+  const auto& y = b.Schemas.Items;
+  if (x.size() != y.size()) return false;
+  for (size_t i = 0; i < x.size(); ++i)
+    if (x[i].GroupId != y[i].GroupId || x[i].Alias != y[i].Alias) return false;
+  return true;
+}
+
 const std::string kNoName;
 
 }  // namespace
@@ -171,6 +184,7 @@ void UndoStack::Rollback() {
 void UndoStack::Summarize(const Step& s) {
   last_ = ChangeSummary{};
   last_.projectWide = s.before.has_value();
+  last_.layoutOnly = s.before && s.after && SameButLayout(*s.before, *s.after);
   for (const auto& c : s.blocks) {
     last_.blocks.push_back(c.addr);
     if (!c.before || !c.after) {

@@ -47,6 +47,9 @@ struct ChangeSummary {
   bool blockSet = false;         // a block was added or removed
   bool blockLabels = false;      // a name, type, group list or order changed
   bool projectWide = false;      // settings, groups, schemas, archives, messages
+  // Only the layout of schemas changed (positions, routes, comments): the
+  // same schemas under the same names, so no group's membership changed.
+  bool layoutOnly = false;
 };
 
 class UndoStack : public BlockChangeRecorder {

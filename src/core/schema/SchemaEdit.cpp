@@ -104,9 +104,21 @@ AutoOrderResult AutoOrder(TProject& p, TslSchema& s, const SchemaEnv& env) {
   return r;
 }
 
+bool LinkSource(const TProject& p, const TslSchema& s, size_t brick, size_t pin) {
+  if (brick >= s.Bricks.size()) return false;
+  const TslBrick& b = s.Bricks[brick];
+  const TBaseDevice* d = p.Dev(b.Addr);
+  if (!d || pin >= b.OutputPins.size()) return false;
+  const size_t comp = static_cast<size_t>(b.OutputPins[pin].CompIndex);
+  if (comp >= d->Comps.size()) return false;
+  const TDevComp& c = d->Comps[comp];
+  return c.IsVar && (c.Access == 0 || c.Access == 2);
+}
+
 bool Connect(TProject& p, TslSchema& s, size_t outBrick, size_t outPin, size_t inBrick, size_t inPin,
              const SchemaEnv& env) {
   if (outBrick >= s.Bricks.size() || inBrick >= s.Bricks.size()) return false;
+  if (!LinkSource(p, s, outBrick, outPin)) return false;
   const TslBrick& ob = s.Bricks[outBrick];
   const TslBrick& ib = s.Bricks[inBrick];
   if (outPin >= ob.OutputPins.size() || inPin >= ib.InputPins.size()) return false;

@@ -40,8 +40,13 @@ struct AutoOrderResult {
 // blocks of the schema share an order.
 AutoOrderResult AutoOrder(TProject& p, TslSchema& s, const SchemaEnv& env = {});
 
+// Whether an output pin may be the source of a connection: only outputs
+// the reference dialog offers (readable ones); a write-only output is none.
+bool LinkSource(const TProject& p, const TslSchema& s, size_t brick, size_t pin);
+
 // Draws a connection: the input refers to the output (its inverter stays),
-// then Build. False when the pins are not an output and an input.
+// then Build. False when the pins are not an output and an input, or the
+// output cannot be read.
 bool Connect(TProject& p, TslSchema& s, size_t outBrick, size_t outPin, size_t inBrick, size_t inPin,
              const SchemaEnv& env = {});
 // The input at the input end of the selected line becomes empty, then Build.

@@ -27,14 +27,17 @@ void LogText(OperationSink& sink, const std::string& text) {
   for (auto line : SplitLines(text)) sink.Log(std::string(line));
 }
 
-// Starts a tool without a shell, waits for it and shows its output.
+// Starts a tool without a shell, waits for it and shows its output. A stop
+// request ends the tool (and whatever it started) and counts as a failure.
 int RunTool(const ProgramFolder& home, const std::string& tool, const std::vector<std::string>& args,
             const std::string& workDir, OperationSink& sink) {
+  if (sink.Cancelled()) return -1;
   std::vector<std::string> argv = ToolCommand(home, tool);
   argv.insert(argv.end(), args.begin(), args.end());
   ProcessOptions po;
   po.workDir = workDir;
   po.capture = true;
+  po.cancelled = [&sink] { return sink.Cancelled(); };
   ProcessResult r = RunProcess(argv, po);
   LogText(sink, ToolOutputText(r.output));
   return r.started ? r.exitCode : -1;

@@ -366,4 +366,10 @@ const VXMModule* FindTranslator(std::string_view devType) {
   return it == t.end() ? nullptr : it->second.get();
 }
 
+std::vector<std::string> TranslatedTypes() {
+  std::vector<std::string> out;
+  for (const auto& [type, module] : Translators()) out.push_back(type);
+  return out;
+}
+
 }  // namespace mv

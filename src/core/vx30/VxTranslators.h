@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mv {
 
@@ -77,6 +78,8 @@ class VXMModule {
 
 // The translator of a type (exact, case-sensitive), null when the VX-30 has none.
 const VXMModule* FindTranslator(std::string_view devType);
+// The types that have a translator, sorted.
+std::vector<std::string> TranslatedTypes();
 
 // The operation sign of an OPER code as the comment of its data word shows it.
 std::string OperSign(int64_t code);

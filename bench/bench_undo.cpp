@@ -1,0 +1,90 @@
+// Undo on the largest project (28,672 blocks): the memory 200 single-block
+// edits add, the time of a step's commit on such a project, and one undo and
+// redo of a group clone of 500 blocks.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <memory>
+
+#include "RichProject.h"
+#include "model/Groups.h"
+#include "model/Project.h"
+#include "project/GroupClone.h"
+#include "project/UndoStack.h"
+
+namespace {
+
+constexpr size_t kBlocks = 0x7000;
+
+size_t HeapInUse() {
+  struct mallinfo2 mi = mallinfo2();
+  return mi.uordblks + mi.hblkhd;
+}
+
+std::unique_ptr<mv::TProject> BigProject(size_t blocks) {
+  auto p = std::make_unique<mv::TProject>();
+  mv::test::GenerateProject(*p, blocks);
+  return p;
+}
+
+// 200 edits of one block each (a reference, a value, a name): the heap they
+// add, counted with the stack's own estimate beside it.
+void BM_TwoHundredSingleBlockEdits(benchmark::State& state) {
+  auto p = BigProject(kBlocks);
+  const size_t project = HeapInUse();
+  for (auto _ : state) {
+    mv::UndoStack undo;
+    const size_t before = HeapInUse();
+    for (unsigned i = 0; i < 200; ++i) {
+      const unsigned addr = (i * 137u) % static_cast<unsigned>(p->DeviceCount());
+      mv::RecordStep(undo, *p, "edit", [&] {
+        if (mv::TBaseDevice* d = p->Edit(addr)) d->Name += "x";
+      });
+    }
+    state.counters["added_MB"] = static_cast<double>(HeapInUse() - before) / 1e6;
+    state.counters["stack_MB"] = static_cast<double>(undo.MemoryUse()) / 1e6;
+    state.counters["steps"] = static_cast<double>(undo.Count());
+  }
+  state.counters["project_MB"] = static_cast<double>(project) / 1e6;
+}
+BENCHMARK(BM_TwoHundredSingleBlockEdits)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One step on the big project: open, change one block, commit (the project-
+// wide parts are copied and compared each time).
+void BM_OneStepOnTheBigProject(benchmark::State& state) {
+  auto p = BigProject(kBlocks);
+  mv::UndoStack undo;
+  unsigned i = 0;
+  for (auto _ : state) {
+    const unsigned addr = (i++ * 137u) % static_cast<unsigned>(p->DeviceCount());
+    mv::RecordStep(undo, *p, "edit", [&] {
+      if (mv::TBaseDevice* d = p->Edit(addr)) d->Descr += "x";
+    });
+  }
+}
+BENCHMARK(BM_OneStepOnTheBigProject)->Unit(benchmark::kMicrosecond);
+
+// A group of 500 blocks cloned, then undone and redone.
+void BM_UndoRedoOfAGroupCloneOf500(benchmark::State& state) {
+  auto p = BigProject(kBlocks - 600);
+  // Every generated block whose name carries the mark goes into the group.
+  for (unsigned a = 0; a < 500; ++a) p->Edit(a)->Name = "Линия 1 блок " + std::to_string(a);
+  int32_t g = mv::AddGroup(*p, 0, "Линия 1", "Линия 1*", "");
+  mv::UndoStack undo;
+  mv::CloneOptions o;
+  o.oldText = "Линия 1";
+  o.newText = "Линия 2";
+  mv::CloneResult r;
+  mv::RecordStep(undo, *p, "clone", [&] { r = mv::CloneGroup(*p, g, o); });
+  if (!r.ok || r.blocks != 500) state.SkipWithError("the clone did not take 500 blocks");
+  for (auto _ : state) {
+    undo.Undo(*p);
+    undo.Redo(*p);
+  }
+  state.counters["blocks"] = static_cast<double>(r.blocks);
+}
+BENCHMARK(BM_UndoRedoOfAGroupCloneOf500)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,115 @@
+#include "LoaderWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "QtText.h"
+
+namespace mv {
+
+std::string Text1251(const char* utf8) { return S(QString::fromUtf8(utf8)); }
+
+LoaderWindow::LoaderWindow(TProject& p, QWidget* parent) : QDialog(parent), project_(p) {
+  memo_ = new QPlainTextEdit(this);
+  memo_->setObjectName("memo");
+  memo_->setReadOnly(true);
+  memo_->setUndoRedoEnabled(false);
+  memo_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  bar_ = new QProgressBar(this);
+  bar_->setRange(0, 100);
+  bar_->setValue(0);
+  bar_->setTextVisible(false);
+  stop_ = new QPushButton(QStringLiteral("Прервать"), this);
+  stop_->setObjectName("stop");
+  stop_->setAutoDefault(false);
+  sink_ = std::make_unique<GuiSink>(memo_, bar_, this);
+  SetMemoActive(false);
+}
+
+LoaderWindow::~LoaderWindow() { StopAndJoin(); }
+
+void LoaderWindow::StopAndJoin() {
+  sink_->RequestCancel();
+  sink_->Shutdown();
+  runner_.Join();
+  if (watch_) {
+    project_.SetRecorder(watch_->Next());
+    watch_.reset();
+  }
+}
+
+bool LoaderWindow::Run(std::function<void()> work, std::function<void()> after) {
+  if (busy_) return false;
+  // The thread of the last operation has nothing left to do but to end.
+  runner_.Join();
+  sink_->ResetCancel();
+  busy_ = true;
+  EnableControls(false);
+  SetMemoActive(true);
+  watch_ = std::make_unique<Watch>(touched_, project_.Recorder());
+  project_.SetRecorder(watch_.get());
+  runner_.Start([this, work = std::move(work), after = std::move(after)] {
+    work();
+    sink_->Post([this, after] {
+      Ended();
+      if (after) after();
+    });
+  });
+  return true;
+}
+
+void LoaderWindow::Ended() {
+  sink_->Flush();
+  if (watch_) {
+    project_.SetRecorder(watch_->Next());
+    watch_.reset();
+  }
+  busy_ = false;
+  SetMemoActive(false);
+  EnableControls(true);
+  emit OperationEnded();
+}
+
+void LoaderWindow::SetMemoActive(bool active) {
+  QPalette pal = memo_->palette();
+  const QPalette app = QApplication::palette(memo_);
+  pal.setColor(QPalette::Base, app.color(active ? QPalette::Base : QPalette::Button));
+  memo_->setPalette(pal);
+}
+
+std::string LoaderWindow::AskTableFile(bool save, const std::string& dir, bool force) {
+  QFileDialog d(this, save ? QStringLiteral("Сохранить как") : QStringLiteral("Открыть"), QFile::decodeName(dir.c_str()),
+                QStringLiteral("ZIV Save Table (*.stb)"));
+  d.setOption(QFileDialog::DontUseNativeDialog);
+  d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  d.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  d.setDefaultSuffix(QStringLiteral("stb"));
+  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
+  QString file = d.selectedFiles().first();
+  QFileInfo fi(file);
+  if (force && fi.suffix().compare(QStringLiteral("stb"), Qt::CaseInsensitive) != 0)
+    file = fi.path() + "/" + fi.completeBaseName() + ".stb";
+  return QFile::encodeName(file).toStdString();
+}
+
+void LoaderWindow::reject() {
+  if (!busy_) QDialog::reject();
+}
+
+void LoaderWindow::closeEvent(QCloseEvent* e) {
+  if (busy_) {
+    e->ignore();
+    return;
+  }
+  QDialog::closeEvent(e);
+}
+
+}  // namespace mv
