@@ -8,8 +8,11 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -75,6 +78,16 @@ void WhenImportForm(const QString& oldText, const QString& newText, QString* sho
     f->NewText()->setText(newText);
     QTest::mouseClick(f->Ok(), Qt::LeftButton);
   });
+}
+
+// Screenshots of the windows, taken when MV_SCREENS names a folder.
+void Snap(QWidget* w, const char* name) {
+  const QString file = qEnvironmentVariable("MV_SCREENS") + "/" + name + ".png";
+  QTest::qWait(300);
+  if (QGuiApplication::platformName() == "xcb")
+    QProcess::execute("import", {"-window", "root", file});
+  else
+    w->grab().save(file);
 }
 
 std::string BlockNames(const TProject& p) {
@@ -216,6 +229,7 @@ class ExchangeWindowTest : public QObject {
     // Ctrl+C copies the group only in the group tree; elsewhere it is the
     // widget's own copy.
     from->show();
+    from->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(from.get()));
     QVERIFY(from->Groups()->SelectGroup(1));
     QApplication::clipboard()->clear();
@@ -308,6 +322,40 @@ class ExchangeWindowTest : public QObject {
       QCOMPARE(w->Doc().Project().Groups.items.size(), size_t(1));
     }
     QVERIFY(!FileExists(home_ + "/Projects/refusals.cpy"));
+  }
+
+  // The demo project: the group tree's popup with the exchange commands and
+  // the import dialog of a pasted group.
+  void screens() {
+    if (qEnvironmentVariableIsEmpty("MV_SCREENS")) QSKIP("MV_SCREENS names no folder");
+    auto w = Open(std::string(MV_HOME_DIR) + "/Projects/demo.ziv");
+    QVERIFY(w);
+    w->resize(1300, 850);
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTreeWidget* tree = w->Groups()->Tree();
+    QVERIFY(!w->Doc().Project().Groups.items.empty());
+    QVERIFY(w->Groups()->SelectGroup(w->Doc().Project().Groups.items.front().Id));
+    QMenu menu;
+    menu.addActions(tree->actions());
+    menu.popup(tree->viewport()->mapToGlobal(tree->visualItemRect(tree->currentItem()).center()));
+    Snap(&menu, "group-popup");
+    menu.close();
+    Run(*w, "actGroupCopy");
+    QVERIFY(w->Groups()->SelectGroup(0));
+    WhenShown<TImportForm>([](TImportForm* f) {
+      f->OldText()->setText("1");
+      f->NewText()->setText("3");
+      Snap(f, "import-dialog");
+      f->Extended()->click();
+      Snap(f, "import-dialog-extended");
+      f->Fast()->click();
+      QTest::mouseClick(f->Ok(), Qt::LeftButton);
+    });
+    Run(*w, "actGroupPaste");
+    Snap(w.get(), "after-paste");
+    QVERIFY(w->Doc().UndoStep());
   }
 
   void mchaToMchbIsOneStep() {
