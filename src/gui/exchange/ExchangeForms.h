@@ -23,7 +23,7 @@ namespace mv {
 class TImportForm : public QDialog {
   Q_OBJECT
  public:
-  TImportForm(const ImportOptions& initial, QWidget* parent = nullptr);
+  explicit TImportForm(const ImportOptions& initial, QWidget* parent = nullptr);
   // What "Ок" accepted.
   const ImportOptions& Options() const { return options_; }
 
