@@ -90,8 +90,8 @@ const Row kRows[] = {
     {"Группы", "-", nullptr, nullptr, 0, kNoIcon},
     {"Группы", "actGroupExport", "Экспорт группы в файл", "", 0, kNoIcon},
     {"Группы", "actGroupImport", "Импорт группы из файла", "", 0, kNoIcon},
-    {"Группы", "actGroupCopy", "Копировать группу", "", 0, kNoIcon},
-    {"Группы", "actGroupPaste", "Вставить группу", "", 0, kNoIcon},
+    {"Группы", "actGroupCopy", "Копировать группу", "Ctrl+C", 0, kNoIcon},
+    {"Группы", "actGroupPaste", "Вставить группу", "Ctrl+V", 0, kNoIcon},
 
     {"Проект", "actParams", "Параметры", "F9", 0, kNoIcon},
     {"Проект", "actOrder", "Порядок обработки", "F5", kTool, QStyle::SP_FileDialogListView},

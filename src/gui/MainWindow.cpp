@@ -37,6 +37,7 @@
 #include "online/DataClient.h"
 #include "online/DebugSession.h"
 #include "online/EmulatorCommands.h"
+#include "exchange/ExchangeCommands.h"
 #include "model/Groups.h"
 #include "platform/Fs.h"
 #include "text/Mask.h"
@@ -79,6 +80,7 @@ MainWindow::MainWindow(const ProgramFolder& home, QWidget* parent)
   ConnectParts();
   schema_ = new SchemaPanel(*doc_, *actions_, this);
   schema_->Attach(*this);
+  new ExchangeCommands(*this);
   ReadSettings();
   if (!help_.Load(home.Find("cfg/SpecHlp.dat")))
     CurrentPrompts().error(this, QStringLiteral("Ошибка открытия файла контекстной помощи cfg\\SpecHlp.dat!"));

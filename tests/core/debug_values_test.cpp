@@ -105,7 +105,7 @@ TEST(DebugProtocol, DialectSpeedAndSettingsFollowTheProject) {
   p.Settings.PlatformId = 2;
   EXPECT_EQ(DebugDialectOf(p), DebugDialect::Text);
 
-  test::TempDir dir;
+  test::ScratchFolder dir;
   const std::string ini = dir.ConfigFile();
   // Defaults, then the key of all projects, then the project's own.
   DebugComSettings s = LoadDebugComSettings(dir.Folder(), p);

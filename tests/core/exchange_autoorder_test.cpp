@@ -61,7 +61,7 @@ TEST(AutoOrder, RenumbersAndReportsWhatTheCyclesLeave) {
   n.Reads('P', "Q");
   n.Reads('Q', "P");
   n.Reads('R', "P");
-  AutoOrderResult r = AutoOrderBlocks(n.p, {});
+  BlockOrderResult r = AutoOrderBlocks(n.p, {});
   // Q S P R from R Q S P: every block moved.
   EXPECT_EQ(r.changed, 4u);
   EXPECT_EQ(r.Message(), "Изменён порядок блоков: 4");

@@ -14,7 +14,7 @@ namespace mv {
 namespace {
 
 TEST(DataClients, ProtocolFollowsTheProjectSection) {
-  test::TempDir dir;
+  test::ScratchFolder dir;
   std::string ini = dir.ConfigFile();
   IniFile cfg;
   cfg.WriteString("DebugTcpClient_A", "jtcl_host", "plc-a");

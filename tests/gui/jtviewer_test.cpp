@@ -27,7 +27,7 @@ class JtviewerTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<test::TempDir> dir;
+  std::unique_ptr<test::ScratchFolder> dir;
   std::unique_ptr<standin::TagStore> store;
   std::unique_ptr<standin::JtbusServer> server;
 
@@ -47,7 +47,7 @@ class JtviewerTest : public QObject {
 
  private slots:
   void init() {
-    dir = std::make_unique<test::TempDir>();
+    dir = std::make_unique<test::ScratchFolder>();
     store = std::make_unique<standin::TagStore>();
     {
       std::lock_guard<std::mutex> g(store->Mutex());

@@ -45,6 +45,8 @@ using mv::test::TcpController;
 namespace {
 
 constexpr int kLoadMs = 90000;
+// The loader's pauses and waits, shortened: the stand-in answers at once.
+constexpr double kPace = 0.25;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -184,6 +186,7 @@ class LoaderWindowsTest : public QObject {
       PtyController plc(c.os);
       plc.Start();
       TLoaderAForm w(Mapped(h, 5, plc.Device()), p);
+      w.Console().SetTimeScale(kPace);
       w.show();
       w.PortList()->setCurrentIndex(4);
       w.PlatformList()->setCurrentIndex(c.platform);
@@ -241,6 +244,7 @@ class LoaderWindowsTest : public QObject {
     plc.runtimeSpeed = 115200;  // the project speaks 57600 to the program
     plc.Start();
     TLoaderAForm w(Mapped(h, 5, plc.Device()), p);
+    w.Console().SetTimeScale(kPace);
     w.show();
     w.PortList()->setCurrentIndex(4);
     w.PlatformList()->setCurrentIndex(2);
@@ -268,6 +272,7 @@ class LoaderWindowsTest : public QObject {
     plc.operData = {{0, "state"}};
     plc.Start();
     TLoaderAForm w(Mapped(h, 5, plc.Device()), p);
+    w.Console().SetTimeScale(kPace);
     w.show();
     w.PortList()->setCurrentIndex(4);
     w.PlatformList()->setCurrentIndex(1);
@@ -308,6 +313,7 @@ class LoaderWindowsTest : public QObject {
     plc.operData = {{2, "odv"}};
     plc.Start();
     TLoaderAForm w(Mapped(h, 5, plc.Device()), p);
+    w.Console().SetTimeScale(kPace);
     w.show();
     w.PortList()->setCurrentIndex(4);
     w.PlatformList()->setCurrentIndex(1);

@@ -28,13 +28,13 @@ bool WaitFor(F cond, int maxMs = 20000) {
 }
 
 // A fresh folder below the temporary folder, removed with the object.
-class TempDir {
+class ScratchFolder {
  public:
-  TempDir() {
+  ScratchFolder() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "mvtestXXXXXX").string();
     path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
   }
-  ~TempDir() {
+  ~ScratchFolder() {
     std::error_code ec;
     if (!path_.empty()) std::filesystem::remove_all(path_, ec);
   }

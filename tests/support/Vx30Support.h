@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the VX-30 tests and benchmarks: a temporary folder, blocks of
+// Helpers of the VX-30 tests and benchmarks: blocks of
 // the VX-30 types, and a bootstrap-loader stand-in on a pseudo-terminal.
 #include <fcntl.h>
 #include <poll.h>
@@ -22,27 +22,9 @@
 #include "project/Factory.h"
 #include "model/Project.h"
 #include "text/Str.h"
+#include "TestUtil.h"
 
 namespace mv::test {
-
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/mv_vx30_XXXXXX";
-    path_ = ::mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
-
- private:
-  std::string path_;
-};
 
 // A block of the type at the address, with its processing order.
 inline TBaseDevice& Block(TProject& p, const char* type, unsigned addr, uint16_t order = 0,

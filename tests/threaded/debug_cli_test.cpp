@@ -55,7 +55,7 @@ class DebugCliTest : public ::testing::Test {
     return RunProcess(args, o);
   }
 
-  test::TempDir home;
+  test::ScratchFolder home;
   std::string file;
 };
 

@@ -85,7 +85,7 @@ class DebugComTest : public ::testing::TestWithParam<LinkCase> {
     return GetParam().dialect == DebugDialect::Text ? r.substr(0, r.size() - 1) : r;  // the stand-in keeps lines without CR
   }
 
-  test::TempDir home;
+  test::ScratchFolder home;
   TProject p;
   TBaseDevice* trig = nullptr;
   TBaseDevice* odv = nullptr;
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Dialects, DebugComTest, ::testing::ValuesIn(kLinks),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DebugComLink, APortThatCannotBeOpenedIsReportedAndNothingIsValid) {
-  test::TempDir home;
+  test::ScratchFolder home;
   MakeDirs(home.Path() + "/cfg");
   IniFile ini;
   ini.WriteString("SerialPorts", "COM7", home.Path() + "/no-such-device");
@@ -265,7 +265,7 @@ TEST(DebugComLink, APortThatCannotBeOpenedIsReportedAndNothingIsValid) {
 }
 
 TEST(DebugComLink, ASelectedBlockIsPolledOverAndOver) {
-  test::TempDir home;
+  test::ScratchFolder home;
   TProject p;
   TBaseDevice* a = test::Add(p, "ODV", "a");
   TBaseDevice* b = test::Add(p, "TRIG", "b");

@@ -75,7 +75,7 @@ class DebugTcpFixture : public ::testing::Test {
     });
   }
 
-  test::TempDir home;
+  test::ScratchFolder home;
   TProject p;
   TBaseDevice* odv = nullptr;
   TBaseDevice* trig = nullptr;

@@ -112,8 +112,8 @@ class EmulatorTest : public ::testing::Test {
     DisconnectDataClient(dc.get());
   }
 
-  test::TempDir home;
-  test::TempDir projects;
+  test::ScratchFolder home;
+  test::ScratchFolder projects;
   std::string file = projects.File("line1.ziv");
   TProject project;
   TBaseDevice* pumpBlock = nullptr;

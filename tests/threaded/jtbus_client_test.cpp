@@ -338,7 +338,7 @@ TEST_F(JtbusTest, DataClientFromTheProjectSettingsBindsTheBlocks) {
     store.Add("M.TRIG_T0012@Reset_1", kInt, "0");
     store.Add("M.TRIG_PUMP_Output", kBool, "0");
   }
-  test::TempDir dir;
+  test::ScratchFolder dir;
   std::string ini = dir.ConfigFile();
   IniFile cfg;
   cfg.WriteInteger("DebugTcpClient_M", "DataClientProtocol", 1);

@@ -80,7 +80,7 @@ class MvsvrTest : public ::testing::Test {
   std::atomic<bool> flag{false};
   std::atomic<int> counter{0};
 
-  test::TempDir dir;
+  test::ScratchFolder dir;
   TagStore store;
   MvsvrServer server{store};
   TmvTcpClient client;
@@ -243,7 +243,7 @@ TEST_F(MvsvrTest, AServerThatClosesIsReconnected) {
 }
 
 TEST(MvsvrEmulation, WritesLoopBackAtTheFifthStepWithoutAConnection) {
-  test::TempDir dir;
+  test::ScratchFolder dir;
   ASSERT_TRUE(WriteFileAtomic(dir.File("ImportClient_Module.dat"), "2\r\nA\r\nA\r\nB\r\nB\r\n"));
   TmvTcpClient client;
   client.Holder().EmmulateMode = 1;

@@ -55,7 +55,7 @@ class OnlineCliTest : public ::testing::Test {
     return rest;
   }
 
-  test::TempDir home;
+  test::ScratchFolder home;
   standin::TagStore store;
   standin::JtbusServer jtbus{store};
   standin::MvsvrServer mvsvr{store};

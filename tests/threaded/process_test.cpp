@@ -29,7 +29,7 @@ bool Ended(pid_t pid) {
 }
 
 TEST(ChildProcess, AChildThatEndsIsReapedWithoutBeingAsked) {
-  test::TempDir dir;
+  test::ScratchFolder dir;
   std::string go = dir.File("go");
   ChildProcess c;
   // It ends once the test has taken its id.
@@ -48,7 +48,7 @@ TEST(ChildProcess, AChildThatEndsIsReapedWithoutBeingAsked) {
 }
 
 TEST(ChildProcess, TerminateEndsTheGroupAndKillsWhatIgnoresTheRequest) {
-  test::TempDir dir;
+  test::ScratchFolder dir;
   // The child ignores SIGTERM and has a child of its own (which inherits that).
   ChildProcess c;
   ASSERT_TRUE(c.Start({"/bin/sh", "-c", "trap '' TERM; sleep 60 & echo $! > " + dir.File("grandchild") + "; wait"}));
@@ -69,7 +69,7 @@ TEST(ChildProcess, TerminateEndsTheGroupAndKillsWhatIgnoresTheRequest) {
 // request: asked first, killed when it ignores that, and reaped either way.
 TEST(RunProcess, AStopRequestEndsTheToolAndReapsIt) {
   for (const char* trap : {"", "trap '' TERM; "}) {
-    test::TempDir dir;
+    test::ScratchFolder dir;
     const std::string pidFile = dir.File("pid");
     ProcessOptions o;
     o.capture = true;

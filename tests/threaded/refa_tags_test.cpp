@@ -16,7 +16,7 @@ namespace mv {
 namespace {
 
 TEST(RefaFromRunningTags, TheTableTakesTheModulesTags) {
-  test::TempDir dir;
+  test::ScratchFolder dir;
   {
     TProject plant;
     plant.Settings.ModuleName = "plant";

@@ -115,7 +115,7 @@ int AutoOrderCmd(const Context& ctx, const Args& a) {
   if (a.positional.size() != 1) return kUsage;
   TProject p;
   if (!OpenForCommand(p, a.positional[0])) return kUsage;
-  AutoOrderResult r = AutoOrderBlocks(p, ReadExclusionFilters(ctx.home.Find("Cfg/filterA.txt")));
+  BlockOrderResult r = AutoOrderBlocks(p, ReadExclusionFilters(ctx.home.Find("Cfg/filterA.txt")));
   Out(r.Message());
   for (const LaterRef& l : r.later) Out(l.source + "\t" + l.reference);
   return SaveForCommand(p, a.positional[0]);

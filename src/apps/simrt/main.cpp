@@ -69,6 +69,7 @@ int CreateTags(const TProject& p, standin::TagStore& store) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const pid_t parent = ::getppid();
   std::string project, bind = "127.0.0.1";
   std::string consoleLog;
   int jtbusPort = 30000, mvsvrPort = 3033, consolePort = -1;
@@ -176,6 +177,18 @@ int main(int argc, char** argv) {
       }
     });
 
+  // The stand-in lives as long as the program that started it: when that
+  // ends without stopping it (a crash, a killed test), it stops by itself
+  // instead of holding its ports and its parent's output.
+  std::thread orphanWatch([&] {
+    std::unique_lock<std::mutex> lk(m);
+    while (!cv.wait_for(lk, std::chrono::milliseconds(500), [&] { return stopping; }))
+      if (::getppid() != parent) {
+        ::kill(::getpid(), SIGTERM);
+        break;
+      }
+  });
+
   int sig = 0;
   sigwait(&stopSignals, &sig);
   {
@@ -184,6 +197,7 @@ int main(int argc, char** argv) {
   }
   cv.notify_all();
   if (drifter.joinable()) drifter.join();
+  orphanWatch.join();
   console.Stop();
   jtbus.Stop();
   mvsvr.Stop();

@@ -104,10 +104,10 @@ std::vector<uint16_t> AutoOrderSequence(const TProject& p) {
   return out;
 }
 
-std::string AutoOrderResult::Message() const { return "Изменён порядок блоков: " + DecStr(static_cast<int64_t>(changed)); }
+std::string BlockOrderResult::Message() const { return "Изменён порядок блоков: " + DecStr(static_cast<int64_t>(changed)); }
 
-AutoOrderResult AutoOrderBlocks(TProject& p, const std::vector<ExclusionFilter>& filters) {
-  AutoOrderResult r;
+BlockOrderResult AutoOrderBlocks(TProject& p, const std::vector<ExclusionFilter>& filters) {
+  BlockOrderResult r;
   std::vector<uint16_t> seq = AutoOrderSequence(p);
   for (size_t i = 0; i < seq.size(); ++i)
     if (p.Dev(seq[i])->Order != i) {

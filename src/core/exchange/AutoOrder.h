@@ -18,7 +18,7 @@ class TProject;
 // The addresses in the new processing order.
 std::vector<uint16_t> AutoOrderSequence(const TProject& p);
 
-struct AutoOrderResult {
+struct BlockOrderResult {
   size_t changed = 0;            // blocks whose order changed
   std::vector<LaterRef> later;   // references to later blocks left afterwards (cycles)
   // "Изменён порядок блоков: " + the count.
@@ -26,6 +26,6 @@ struct AutoOrderResult {
 };
 // Gives the blocks the orders 0, 1, 2 ... of the sequence; the report of
 // later references uses the exclusion filters.
-AutoOrderResult AutoOrderBlocks(TProject& p, const std::vector<ExclusionFilter>& filters);
+BlockOrderResult AutoOrderBlocks(TProject& p, const std::vector<ExclusionFilter>& filters);
 
 }  // namespace mv

@@ -156,6 +156,7 @@ bool TcpClient::ReadLine(std::string& line, int timeoutMs, size_t maxLen) {
 size_t TcpClient::ReadSome(void* out, size_t max, int timeoutMs) {
   if (buf_.size() == head_) Fill(timeoutMs);
   size_t n = std::min(max, buf_.size() - head_);
+  if (n == 0) return 0;
   std::memcpy(out, buf_.data() + head_, n);
   head_ += n;
   return n;
