@@ -152,13 +152,13 @@ class TypeEditorsTest : public QObject {
                                {"BYTE", "Full"}};
     for (auto& b : blocks) CreateBlockAsDialog(p, b[0], b[1], b[1], 0);
     // SCN with one condition reading Src, its value a tag.
-    RunListCommand(p, kScn, "AddInput", -1);
+    RunListCommand(p, kScn, ListCmd::AddInput, -1);
     p.Edit(kScn)->Comps[p.Dev(kScn)->FindComp("Input_00")].RefAddr = kSrc;
     p.Edit(kScn)->Comps[p.Dev(kScn)->FindComp("Value_00")].IsTag = 1;
     p.Edit(kPlrks)->Comps[p.Dev(kPlrks)->FindComp("Maska")].Value = "9";
     p.Edit(kRksv)->Comps[p.Dev(kRksv)->FindComp("Blok")].Value = "3";
     p.Edit(kRksv)->Comps[p.Dev(kRksv)->FindComp("Flags")].Value = "1547";
-    while (p.Dev(kBigByte)->Comps.size() < 256) RunListCommand(p, kBigByte, "AddVariable", -1);
+    while (p.Dev(kBigByte)->Comps.size() < 256) RunListCommand(p, kBigByte, ListCmd::AddVariable, -1);
     std::string f = home_ + "/Projects/types.ziv";
     QVERIFY(SaveProject(p, f).ok);
     w_ = std::make_unique<MainWindow>(ProgramFolder(home_));

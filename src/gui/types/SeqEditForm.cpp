@@ -163,7 +163,7 @@ void TSeqEditForm::AddSeqdMenu() {
   for (size_t i = 0; i < kSeqdStepMenu.size() && i < run.size(); ++i) {
     const ListMenuItem& item = kSeqdStepMenu[i];
     auto* a = new QAction(Q(item.caption), steps_);
-    a->setObjectName(QString::fromStdString("seqd" + item.command));
+    a->setObjectName(QStringLiteral("seqd") + QString::fromLatin1(ListCmdName(item.command)));
     QList<QKeySequence> keys{QKeySequence(QString::fromStdString(item.shortcut))};
     if (item.shortcut == "Enter") keys << QKeySequence(Qt::Key_Return);
     a->setShortcuts(keys);
