@@ -118,23 +118,32 @@ bool BlockNameLess(const std::string& a, const std::string& b) {
 }
 
 std::vector<uint16_t> BlockTreeOrder(const TProject& p, const std::vector<uint16_t>& blocks, TreeSort mode) {
-  std::vector<uint16_t> out(blocks);
-  auto typeLess = [&](const TBaseDevice* x, const TBaseDevice* y) -> int {
-    if (mode == TreeSort::ByAddress) return x->DevType < y->DevType ? -1 : x->DevType > y->DevType ? 1 : 0;
-    std::string ux = UpperText(x->DevType), uy = UpperText(y->DevType);
-    return ux < uy ? -1 : ux > uy ? 1 : (x->DevType < y->DevType ? -1 : x->DevType > y->DevType ? 1 : 0);
+  // The sort keys are made once per block, not once per comparison.
+  struct Key {
+    const TBaseDevice* dev;
+    std::string type;  // upper case unless sorted by address
+    uint16_t addr;
   };
-  std::stable_sort(out.begin(), out.end(), [&](uint16_t a, uint16_t b) {
-    const TBaseDevice* x = p.Dev(a);
-    const TBaseDevice* y = p.Dev(b);
-    int t = typeLess(x, y);
-    if (t != 0) return t < 0;
+  std::vector<Key> keys;
+  keys.reserve(blocks.size());
+  for (uint16_t a : blocks) {
+    const TBaseDevice* d = p.Dev(a);
+    keys.push_back({d, mode == TreeSort::ByAddress ? d->DevType : UpperText(d->DevType), a});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [mode](const Key& k, const Key& l) {
+    const TBaseDevice* x = k.dev;
+    const TBaseDevice* y = l.dev;
+    if (k.type != l.type) return k.type < l.type;
+    if (x->DevType != y->DevType) return x->DevType < y->DevType;
     switch (mode) {
-      case TreeSort::ByAddress: return a < b;
+      case TreeSort::ByAddress: return k.addr < l.addr;
       case TreeSort::ByOrder: return x->Order < y->Order;
       default: return BlockNameLess(x->Name, y->Name);
     }
   });
+  std::vector<uint16_t> out;
+  out.reserve(keys.size());
+  for (const Key& k : keys) out.push_back(k.addr);
   return out;
 }
 
