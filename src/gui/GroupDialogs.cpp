@@ -157,44 +157,17 @@ void TGroupRenameForm::Load(const QString& groupName) {
 
 RenameOptions TGroupRenameForm::Options() const { return {S(find_->text()), S(replace_->text()), subgroups_->isChecked()}; }
 
-TGroupCloneForm::TGroupCloneForm(QWidget* parent) : QDialog(parent) {
+TGroupCloneForm::TGroupCloneForm(QWidget* parent)
+    : QDialog(parent),
+      f_(this, QStringLiteral("Быстрое клонирование"), QStringLiteral("Расширенное клонирование"),
+         QStringLiteral("Клонировать группы"), QStringLiteral("Клонировать логические устройства")) {
   setWindowTitle(QStringLiteral("Клонирование группы устройств"));
-  fast_ = new QRadioButton(QStringLiteral("Быстрое клонирование"), this);
-  extended_ = new QRadioButton(QStringLiteral("Расширенное клонирование"), this);
-  auto* modes = new QButtonGroup(this);
-  modes->addButton(fast_);
-  modes->addButton(extended_);
-  fast_->setChecked(true);
-  old_ = new QLineEdit(this);
-  new_ = new QLineEdit(this);
-  auto* fastBox = new QGroupBox(this);
-  auto* ff = new QFormLayout(fastBox);
-  ff->addRow(fast_);
-  ff->addRow(QStringLiteral("Старый номер"), old_);
-  ff->addRow(QStringLiteral("Новый номер"), new_);
-  auto* extBox = new QGroupBox(this);
-  auto* eg = new QGridLayout(extBox);
-  eg->addWidget(extended_, 0, 0, 1, 3);
-  filter_ = new QLineEdit(extBox);
-  eg->addWidget(new QLabel(QStringLiteral("Фильтр")), 1, 0);
-  eg->addWidget(filter_, 1, 1, 1, 2);
-  eg->addWidget(new QLabel(QStringLiteral("Искать")), 2, 1);
-  eg->addWidget(new QLabel(QStringLiteral("Заменить")), 2, 2);
-  for (int k = 0; k < 3; ++k) {
-    find_[k] = new QLineEdit(extBox);
-    replace_[k] = new QLineEdit(extBox);
-    eg->addWidget(find_[k], 3 + k, 1);
-    eg->addWidget(replace_[k], 3 + k, 2);
-  }
-  cloneGroups_ = new QCheckBox(QStringLiteral("Клонировать группы"), extBox);
-  cloneBlocks_ = new QCheckBox(QStringLiteral("Клонировать логические устройства"), extBox);
-  cloneGroups_->setChecked(true);
-  cloneBlocks_->setChecked(true);
-  eg->addWidget(cloneGroups_, 6, 0, 1, 3);
-  eg->addWidget(cloneBlocks_, 7, 0, 1, 3);
+  f_.fast->setChecked(true);
+  f_.groups->setChecked(true);
+  f_.blocks->setChecked(true);
   // The fast fields drive the extended ones.
-  connect(old_, &QLineEdit::textChanged, this, [this] { SyncExtended(); });
-  connect(new_, &QLineEdit::textChanged, this, [this] { SyncExtended(); });
+  connect(f_.old, &QLineEdit::textChanged, this, [this] { SyncExtended(); });
+  connect(f_.replacement, &QLineEdit::textChanged, this, [this] { SyncExtended(); });
   auto* b = OkCancelButtons(this);
   connect(b, &QDialogButtonBox::accepted, this, [this] {
     CloneOptions o = Options();
@@ -203,41 +176,41 @@ TGroupCloneForm::TGroupCloneForm(QWidget* parent) : QDialog(parent) {
     accept();
   });
   auto* lay = new QVBoxLayout(this);
-  lay->addWidget(fastBox);
-  lay->addWidget(extBox);
+  lay->addWidget(f_.fastBox);
+  lay->addWidget(f_.modeBox);
   lay->addWidget(b);
 }
 
 void TGroupCloneForm::SyncExtended() {
-  filter_->setText("*" + old_->text() + "*");
-  find_[0]->setText(old_->text());
-  replace_[0]->setText(new_->text());
-  if (fast_->isChecked())
+  f_.filter->setText("*" + f_.old->text() + "*");
+  f_.find[0]->setText(f_.old->text());
+  f_.replace[0]->setText(f_.replacement->text());
+  if (f_.fast->isChecked())
     for (int k = 1; k < 3; ++k) {
-      find_[k]->clear();
-      replace_[k]->clear();
+      f_.find[k]->clear();
+      f_.replace[k]->clear();
     }
 }
 
 void TGroupCloneForm::Load(const QString& groupName) {
-  old_->setText(groupName);
-  new_->clear();
-  fast_->setChecked(true);
-  new_->setFocus();
+  f_.old->setText(groupName);
+  f_.replacement->clear();
+  f_.fast->setChecked(true);
+  f_.replacement->setFocus();
 }
 
 CloneOptions TGroupCloneForm::Options() const {
   CloneOptions o;
-  o.extended = extended_->isChecked();
-  o.oldText = S(old_->text());
-  o.newText = S(new_->text());
-  o.filter = S(filter_->text());
+  o.extended = f_.extended->isChecked();
+  o.oldText = S(f_.old->text());
+  o.newText = S(f_.replacement->text());
+  o.filter = S(f_.filter->text());
   for (int k = 0; k < 3; ++k) {
-    o.find[k] = S(find_[k]->text());
-    o.replace[k] = S(replace_[k]->text());
+    o.find[k] = S(f_.find[k]->text());
+    o.replace[k] = S(f_.replace[k]->text());
   }
-  o.cloneGroups = cloneGroups_->isChecked();
-  o.cloneBlocks = cloneBlocks_->isChecked();
+  o.cloneGroups = f_.groups->isChecked();
+  o.cloneBlocks = f_.blocks->isChecked();
   return o;
 }
 

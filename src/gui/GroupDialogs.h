@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/Groups.h"
+#include "Widgets.h"
 #include "project/GroupClone.h"
 
 class QCheckBox;
@@ -76,20 +77,12 @@ class TGroupCloneForm : public QDialog {
   explicit TGroupCloneForm(QWidget* parent = nullptr);
   void Load(const QString& groupName);
   CloneOptions Options() const;
-  QLineEdit* OldText() const { return old_; }
-  QLineEdit* NewText() const { return new_; }
+  QLineEdit* OldText() const { return f_.old; }
+  QLineEdit* NewText() const { return f_.replacement; }
 
  private:
   void SyncExtended();
-  QRadioButton* fast_;
-  QRadioButton* extended_;
-  QLineEdit* old_;
-  QLineEdit* new_;
-  QLineEdit* filter_;
-  QLineEdit* find_[3];
-  QLineEdit* replace_[3];
-  QCheckBox* cloneGroups_;
-  QCheckBox* cloneBlocks_;
+  GroupCopyFields f_;
 };
 
 // "Добавление / Удаление членства в группах": marks on the blocks of the tree.

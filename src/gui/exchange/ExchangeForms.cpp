@@ -21,44 +21,12 @@
 
 namespace mv {
 
-TImportForm::TImportForm(const ImportOptions& initial, QWidget* parent) : QDialog(parent), options_(initial) {
+TImportForm::TImportForm(const ImportOptions& initial, QWidget* parent)
+    : QDialog(parent),
+      options_(initial),
+      f_(this, QStringLiteral("Быстрое копирование"), QStringLiteral("Расширенное копирование"),
+         QStringLiteral("Копировать группы"), QStringLiteral("Копировать логические устройства")) {
   setWindowTitle(QStringLiteral("Копирование группы устройств"));
-  fast_ = new QRadioButton(QStringLiteral("Быстрое копирование"), this);
-  extended_ = new QRadioButton(QStringLiteral("Расширенное копирование"), this);
-  auto* modes = new QButtonGroup(this);
-  modes->addButton(fast_);
-  modes->addButton(extended_);
-  old_ = new QLineEdit(this);
-  new_ = new QLineEdit(this);
-  auto* fastBox = new QGroupBox(this);
-  auto* ff = new QFormLayout(fastBox);
-  ff->addRow(fast_);
-  ff->addRow(QStringLiteral("Старый номер"), old_);
-  ff->addRow(QStringLiteral("Новый номер"), new_);
-
-  auto* modeBox = new QGroupBox(this);
-  auto* mb = new QVBoxLayout(modeBox);
-  mb->addWidget(extended_);
-  extBox_ = new QGroupBox(modeBox);
-  extBox_->setFlat(true);
-  auto* eg = new QGridLayout(extBox_);
-  eg->setContentsMargins(0, 0, 0, 0);
-  filter_ = new QLineEdit(extBox_);
-  eg->addWidget(new QLabel(QStringLiteral("Фильтр"), extBox_), 0, 0);
-  eg->addWidget(filter_, 0, 1, 1, 2);
-  eg->addWidget(new QLabel(QStringLiteral("Искать"), extBox_), 1, 1);
-  eg->addWidget(new QLabel(QStringLiteral("Заменить"), extBox_), 1, 2);
-  for (int k = 0; k < 3; ++k) {
-    find_[k] = new QLineEdit(extBox_);
-    replace_[k] = new QLineEdit(extBox_);
-    eg->addWidget(find_[k], 2 + k, 1);
-    eg->addWidget(replace_[k], 2 + k, 2);
-  }
-  copyGroups_ = new QCheckBox(QStringLiteral("Копировать группы"), extBox_);
-  copyBlocks_ = new QCheckBox(QStringLiteral("Копировать логические устройства"), extBox_);
-  eg->addWidget(copyGroups_, 5, 0, 1, 3);
-  eg->addWidget(copyBlocks_, 6, 0, 1, 3);
-  mb->addWidget(extBox_);
 
   // The fast fields drive the extended ones; the mode decides what the
   // extended part may change.
@@ -67,9 +35,9 @@ TImportForm::TImportForm(const ImportOptions& initial, QWidget* parent) : QDialo
     SyncFastFields(o);
     Show(o);
   };
-  connect(old_, &QLineEdit::textChanged, this, sync);
-  connect(new_, &QLineEdit::textChanged, this, sync);
-  connect(extended_, &QRadioButton::toggled, this, [this](bool on) {
+  connect(f_.old, &QLineEdit::textChanged, this, sync);
+  connect(f_.replacement, &QLineEdit::textChanged, this, sync);
+  connect(f_.extended, &QRadioButton::toggled, this, [this](bool on) {
     ImportOptions o = Read();
     SetImportMode(o, on);
     Show(o);
@@ -85,45 +53,45 @@ TImportForm::TImportForm(const ImportOptions& initial, QWidget* parent) : QDialo
     accept();
   });
   auto* lay = new QVBoxLayout(this);
-  lay->addWidget(fastBox);
-  lay->addWidget(modeBox);
+  lay->addWidget(f_.fastBox);
+  lay->addWidget(f_.modeBox);
   lay->addWidget(b);
   Show(options_);
-  new_->setFocus();
+  f_.replacement->setFocus();
 }
 
 ImportOptions TImportForm::Read() const {
   ImportOptions o;
-  o.extended = extended_->isChecked();
-  o.oldText = S(old_->text());
-  o.newText = S(new_->text());
-  o.filter = S(filter_->text());
+  o.extended = f_.extended->isChecked();
+  o.oldText = S(f_.old->text());
+  o.newText = S(f_.replacement->text());
+  o.filter = S(f_.filter->text());
   for (int k = 0; k < 3; ++k) {
-    o.find[k] = S(find_[k]->text());
-    o.replace[k] = S(replace_[k]->text());
+    o.find[k] = S(f_.find[k]->text());
+    o.replace[k] = S(f_.replace[k]->text());
   }
-  o.copyGroups = copyGroups_->isChecked();
-  o.copyBlocks = copyBlocks_->isChecked();
+  o.copyGroups = f_.groups->isChecked();
+  o.copyBlocks = f_.blocks->isChecked();
   return o;
 }
 
 void TImportForm::Show(const ImportOptions& o) {
   // Setting the fields must not run the handlers that called this.
-  const QSignalBlocker b1(extended_), b2(old_), b3(new_);
-  (o.extended ? extended_ : fast_)->setChecked(true);
+  const QSignalBlocker b1(f_.extended), b2(f_.old), b3(f_.replacement);
+  (o.extended ? f_.extended : f_.fast)->setChecked(true);
   auto set = [](QLineEdit* e, const std::string& text) {
     if (S(e->text()) != text) e->setText(Q(text));
   };
-  set(old_, o.oldText);
-  set(new_, o.newText);
-  set(filter_, o.filter);
+  set(f_.old, o.oldText);
+  set(f_.replacement, o.newText);
+  set(f_.filter, o.filter);
   for (int k = 0; k < 3; ++k) {
-    set(find_[k], o.find[k]);
-    set(replace_[k], o.replace[k]);
+    set(f_.find[k], o.find[k]);
+    set(f_.replace[k], o.replace[k]);
   }
-  copyGroups_->setChecked(o.copyGroups);
-  copyBlocks_->setChecked(o.copyBlocks);
-  extBox_->setEnabled(o.extended);
+  f_.groups->setChecked(o.copyGroups);
+  f_.blocks->setChecked(o.copyBlocks);
+  f_.extBox->setEnabled(o.extended);
 }
 
 TLegacyForm::TLegacyForm(std::function<std::string()> run, QWidget* parent) : QDialog(parent) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "Widgets.h"
 #include "exchange/GroupExchange.h"
 
 class QCheckBox;
@@ -27,15 +28,15 @@ class TImportForm : public QDialog {
   // What "Ок" accepted.
   const ImportOptions& Options() const { return options_; }
 
-  QRadioButton* Fast() const { return fast_; }
-  QRadioButton* Extended() const { return extended_; }
-  QLineEdit* OldText() const { return old_; }
-  QLineEdit* NewText() const { return new_; }
-  QLineEdit* Filter() const { return filter_; }
-  QLineEdit* Find(int k) const { return find_[k]; }
-  QLineEdit* Replace(int k) const { return replace_[k]; }
-  QCheckBox* CopyGroups() const { return copyGroups_; }
-  QCheckBox* CopyBlocks() const { return copyBlocks_; }
+  QRadioButton* Fast() const { return f_.fast; }
+  QRadioButton* Extended() const { return f_.extended; }
+  QLineEdit* OldText() const { return f_.old; }
+  QLineEdit* NewText() const { return f_.replacement; }
+  QLineEdit* Filter() const { return f_.filter; }
+  QLineEdit* Find(int k) const { return f_.find[k]; }
+  QLineEdit* Replace(int k) const { return f_.replace[k]; }
+  QCheckBox* CopyGroups() const { return f_.groups; }
+  QCheckBox* CopyBlocks() const { return f_.blocks; }
   QPushButton* Ok() const { return ok_; }
 
  private:
@@ -43,16 +44,7 @@ class TImportForm : public QDialog {
   void Show(const ImportOptions& o);
 
   ImportOptions options_;
-  QRadioButton* fast_;
-  QRadioButton* extended_;
-  QLineEdit* old_;
-  QLineEdit* new_;
-  QGroupBox* extBox_;
-  QLineEdit* filter_;
-  QLineEdit* find_[3];
-  QLineEdit* replace_[3];
-  QCheckBox* copyGroups_;
-  QCheckBox* copyBlocks_;
+  GroupCopyFields f_;
   QPushButton* ok_ = nullptr;
 };
 
