@@ -71,11 +71,7 @@ class EditingDialogsTest : public QObject {
 
  private slots:
   void initTestCase() {
-    home_ = (std::filesystem::temp_directory_path() / "mveditingtest").string();
-    std::filesystem::remove_all(home_);
-    MakeDirs(home_ + "/cfg");
-    MakeDirs(home_ + "/Projects");
-    std::ofstream(home_ + "/cfg/SpecHlp.dat") << "";
+    home_ = mv::test::WindowTestHome("mveditingtest");
     Prompts& p = CurrentPrompts();
     p.ask = [this](QWidget*, const QString&, const QString& text, Buttons) {
       questions_.push_back(text);

@@ -29,6 +29,7 @@
 #include "MainWindow.h"
 #include "ProjectDialogs.h"
 #include "Prompts.h"
+#include "QtTestUtil.h"
 #include "QtText.h"
 #include "exchange/ExchangeForms.h"
 #include "model/Groups.h"
@@ -37,6 +38,7 @@
 #include "project/ProjectFile.h"
 
 using namespace mv;
+using mv::test::WindowTestHome;
 
 namespace {
 
@@ -144,12 +146,8 @@ class ExchangeWindowTest : public QObject {
 
  private slots:
   void initTestCase() {
-    home_ = (std::filesystem::temp_directory_path() / "mvexchangetest").string();
-    std::filesystem::remove_all(home_);
-    MakeDirs(home_ + "/cfg");
-    MakeDirs(home_ + "/Projects");
+    home_ = WindowTestHome("mvexchangetest");
     MakeDirs(home_ + "/sets");
-    std::ofstream(home_ + "/cfg/SpecHlp.dat") << "";
     Prompts& p = CurrentPrompts();
     p.ask = [this](QWidget*, const QString&, const QString& text, Buttons) {
       questions_.push_back(text);

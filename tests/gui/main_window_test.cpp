@@ -78,11 +78,7 @@ class MainWindowTest : public QObject {
 
  private slots:
   void initTestCase() {
-    home_ = (std::filesystem::temp_directory_path() / "mvguitest").string();
-    std::filesystem::remove_all(home_);
-    MakeDirs(home_ + "/cfg");
-    MakeDirs(home_ + "/Projects");
-    WriteText(home_ + "/cfg/SpecHlp.dat", "TRIG\\ 0 0 RS trigger\r\nTRIG\\Set 0 0 set input\r\n");
+    home_ = mv::test::WindowTestHome("mvguitest", "TRIG\\ 0 0 RS trigger\r\nTRIG\\Set 0 0 set input\r\n");
     Prompts& p = CurrentPrompts();
     p.ask = [this](QWidget*, const QString&, const QString& text, Buttons) {
       questions_.push_back(text);

@@ -124,11 +124,7 @@ class SchemaEditorTest : public QObject {
 
  private slots:
   void initTestCase() {
-    home_ = (std::filesystem::temp_directory_path() / "mvschemaedittest").string();
-    std::filesystem::remove_all(home_);
-    MakeDirs(home_ + "/cfg");
-    MakeDirs(home_ + "/Projects");
-    std::ofstream(home_ + "/cfg/SpecHlp.dat") << "TRIG\\ 0 0 RS\r\n";
+    home_ = mv::test::WindowTestHome("mvschemaedittest", "TRIG\\ 0 0 RS\r\n");
     Prompts& p = CurrentPrompts();
     p.ask = [this](QWidget*, const QString&, const QString&, Buttons) { return answer_; };
     p.error = [this](QWidget*, const QString& text) { errors_.push_back(text); };

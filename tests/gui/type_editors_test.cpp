@@ -180,11 +180,7 @@ class TypeEditorsTest : public QObject {
 
  private slots:
   void initTestCase() {
-    home_ = (std::filesystem::temp_directory_path() / "mvtypeeditorstest").string();
-    std::filesystem::remove_all(home_);
-    MakeDirs(home_ + "/cfg");
-    MakeDirs(home_ + "/Projects");
-    std::ofstream(home_ + "/cfg/SpecHlp.dat") << "";
+    home_ = mv::test::WindowTestHome("mvtypeeditorstest");
     Prompts& p = CurrentPrompts();
     p.ask = [this](QWidget*, const QString&, const QString& text, Buttons) {
       questions_.push_back(text);

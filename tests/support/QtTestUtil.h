@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 
 namespace mv::test {
 
@@ -25,6 +28,17 @@ void WhenDialog(std::function<void(T*)> fill, bool accept = true) {
       QTest::qWait(10);
     }
   });
+}
+
+// A fresh program folder for a window test below the temporary folder: cfg/
+// with the given context help file, and Projects/.
+inline std::string WindowTestHome(const char* name, const std::string& help = "") {
+  const std::filesystem::path home = std::filesystem::temp_directory_path() / name;
+  std::filesystem::remove_all(home);
+  std::filesystem::create_directories(home / "cfg");
+  std::filesystem::create_directories(home / "Projects");
+  std::ofstream(home / "cfg" / "SpecHlp.dat", std::ios::binary) << help;
+  return home.string();
 }
 
 }  // namespace mv::test
