@@ -208,16 +208,7 @@ void ComponentLists::ShowBlock(int addr) {
     emit goRefAvailable(false);
     return;
   }
-  ListContent in = Shown()->ShowInputs();
-  ListContent out = Shown()->ShowOutputs(!decimal_);
-  FillList(inputs_, in, false, false);
-  FillList(outputs_, out, false, true);
-  SetBaseItems(inputsMenu_, in);
-  SetBaseItems(outputsMenu_, out);
-  SetExtraItems(inputs_, in.extra);
-  SetExtraItems(outputs_, out.extra);
-  ShowLiveValues();
-  OnRow(inputs_);
+  Fill(*Shown(), false);
 }
 
 void ComponentLists::Refresh() {
@@ -226,10 +217,14 @@ void ComponentLists::Refresh() {
     ShowBlock(-1);
     return;
   }
-  ListContent in = d->ShowInputs();
-  ListContent out = d->ShowOutputs(!decimal_);
-  FillList(inputs_, in, true, false);
-  FillList(outputs_, out, true, true);
+  Fill(*d, true);
+}
+
+void ComponentLists::Fill(const TBaseDevice& d, bool keepSelection) {
+  ListContent in = d.ShowInputs();
+  ListContent out = d.ShowOutputs(!decimal_);
+  FillList(inputs_, in, keepSelection, false);
+  FillList(outputs_, out, keepSelection, true);
   SetBaseItems(inputsMenu_, in);
   SetBaseItems(outputsMenu_, out);
   SetExtraItems(inputs_, in.extra);

@@ -100,6 +100,8 @@ class ComponentLists : public QWidget {
 
  private:
   const TBaseDevice* Shown() const;
+  // Both lists and their popups for the block (a refresh keeps the rows selected).
+  void Fill(const TBaseDevice& d, bool keepSelection);
   void OnRow(QTreeWidget* list);
   bool KeyKnown(QTreeWidget* list, int key) const;
   // The block type's item of the list with that key, if any.

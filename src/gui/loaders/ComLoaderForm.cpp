@@ -59,16 +59,7 @@ TLoaderAForm::TLoaderAForm(const ProgramFolder& home, TProject& p, QWidget* pare
   fields->addWidget(new QLabel(QStringLiteral("Скорость:"), this), 0, 2);
   fields->addWidget(speed_, 1, 2);
   fields->setColumnStretch(1, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(stop_);
-  buttons->addStretch(1);
-  buttons->addWidget(write_);
-  buttons->addWidget(close_);
-  auto* top = new QVBoxLayout(this);
-  top->addWidget(memo_, 1);
-  top->addWidget(bar_);
-  top->addLayout(fields);
-  top->addLayout(buttons);
+  LayOut(fields, write_, close_);
   BuildMenu();
 
   connect(write_, &QPushButton::clicked, this, &TLoaderAForm::Write);

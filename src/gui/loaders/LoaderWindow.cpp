@@ -6,9 +6,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "QtText.h"
 
@@ -35,6 +37,19 @@ LoaderWindow::LoaderWindow(TProject& p, QWidget* parent) : QDialog(parent), proj
 }
 
 LoaderWindow::~LoaderWindow() { StopAndJoin(); }
+
+void LoaderWindow::LayOut(QLayout* fields, QPushButton* write, QPushButton* close) {
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(stop_);
+  buttons->addStretch(1);
+  buttons->addWidget(write);
+  buttons->addWidget(close);
+  auto* top = new QVBoxLayout(this);
+  top->addWidget(memo_, 1);
+  top->addWidget(bar_);
+  top->addLayout(fields);
+  top->addLayout(buttons);
+}
 
 void LoaderWindow::StopAndJoin() {
   sink_->RequestCancel();

@@ -12,6 +12,7 @@
 #include "model/Project.h"
 #include "platform/OperationRunner.h"
 
+class QLayout;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -51,6 +52,9 @@ class LoaderWindow : public QDialog {
   bool Run(std::function<void()> work, std::function<void()> after = {});
   // Enables the controls of the window while idle.
   virtual void EnableControls(bool idle) = 0;
+  // The I-7188 loader windows' layout: the log, the progress bar, the
+  // window's fields, then "Прервать" on the left and write / close on the right.
+  void LayOut(QLayout* fields, QPushButton* write, QPushButton* close);
   // The memo in the window colour (working, connected) or the button face colour.
   void SetMemoActive(bool active);
   // Asks a running operation to stop and waits for it; the derived windows

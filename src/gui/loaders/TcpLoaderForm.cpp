@@ -51,16 +51,7 @@ TLoaderBForm::TLoaderBForm(const ProgramFolder& home, TProject& p, QWidget* pare
   fields->addWidget(params_, 1, 1);
   fields->addWidget(panel_, 1, 2);
   fields->setColumnStretch(2, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(stop_);
-  buttons->addStretch(1);
-  buttons->addWidget(write_);
-  buttons->addWidget(close_);
-  auto* top = new QVBoxLayout(this);
-  top->addWidget(memo_, 1);
-  top->addWidget(bar_);
-  top->addLayout(fields);
-  top->addLayout(buttons);
+  LayOut(fields, write_, close_);
   BuildMenu();
 
   connect(write_, &QPushButton::clicked, this, &TLoaderBForm::Write);
