@@ -110,7 +110,7 @@ class OnlineEmulatorTest : public QObject {
 
     TProject p;
     p.Settings.ProjectName = "Line";
-    p.Settings.ModuleName = "M1";
+    p.Settings.ModuleName = std::string("M1");  // a literal here trips a false warning of GCC 12 at -O3
     QVERIFY(CreateBlockAsDialog(p, "TRIG", "Pump", "PUMP", 0).created);
     file_ = home_ + "/Projects/line1.ziv";
     QVERIFY(SaveProject(p, file_).ok);
