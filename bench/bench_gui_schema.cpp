@@ -25,24 +25,7 @@ namespace {
 constexpr int kBricks = 2000;
 constexpr int kSecondInputs = 1001;  // with one first input each from block 1 on: 3,000 references
 
-// AND blocks B0..B1999 in one group: input 00 of block i reads block i - 1,
-// input 01 of the last 1,001 blocks reads a block further back.
-void MakeProject(mv::TProject& p) {
-  p.Groups.items = {{1, 0, "All", "B*", ""}};
-  for (int i = 0; i < kBricks; ++i) mv::test::Add(p, "AND", "B" + mv::DecStr(i));
-  for (int i = 1; i < kBricks; ++i) {
-    mv::TBaseDevice* d = p.Edit(static_cast<unsigned>(i));
-    d->Comps[1].RefAddr = static_cast<uint16_t>(i - 1);
-    d->Comps[1].RefNum = 0;
-    if (i >= kBricks - kSecondInputs) {
-      d->Comps[2].RefAddr = static_cast<uint16_t>((static_cast<uint32_t>(i) * 2654435761u >> 8) % static_cast<uint32_t>(i - 1));
-      d->Comps[2].RefNum = 0;
-    }
-  }
-  mv::TslSchema& s = *mv::CreateSchema(p, 1);
-  mv::SetCanvasSize(s, 6144, 6144);
-  mv::Build(p, s);
-}
+void MakeProject(mv::TProject& p) { mv::test::MakeChainProject(p, kBricks, kSecondInputs); }
 
 struct Fixture {
   std::string home = (std::filesystem::temp_directory_path() / "mvbenchschema").string();

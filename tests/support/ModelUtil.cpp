@@ -64,4 +64,18 @@ std::string Dump(const TProject& p) {
   return s;
 }
 
+void MakeChainProject(TProject& p, int bricks, int secondInputs) {
+  p.Groups.items = {{1, 0, "All", "B*", ""}};
+  for (int i = 0; i < bricks; ++i) Add(p, "AND", "B" + DecStr(i));
+  for (int i = 1; i < bricks; ++i) {
+    TBaseDevice* d = p.Edit(static_cast<unsigned>(i));
+    d->Comps[1].RefAddr = static_cast<uint16_t>(i - 1);
+    d->Comps[1].RefNum = 0;
+    if (i >= bricks - secondInputs) {
+      d->Comps[2].RefAddr = static_cast<uint16_t>((static_cast<uint32_t>(i) * 2654435761u >> 8) % static_cast<uint32_t>(i - 1));
+      d->Comps[2].RefNum = 0;
+    }
+  }
+}
+
 }  // namespace mv::test

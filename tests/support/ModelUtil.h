@@ -18,4 +18,9 @@ TBaseDevice* ReadFromBody(TProject& p, const std::string& type, const std::strin
 std::string Dump(const TBaseDevice& d);
 std::string Dump(const TProject& p);
 
+// The benchmarks' schema project: AND blocks B0..B(bricks-1) in group 1 ("All",
+// "B*"); input 00 of block i reads block i - 1, input 01 of the last
+// secondInputs blocks reads a block further back.
+void MakeChainProject(TProject& p, int bricks, int secondInputs);
+
 }  // namespace mv::test
