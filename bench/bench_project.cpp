@@ -97,32 +97,41 @@ Saved& S() {
 }
 
 // What `cat a > b` does for every file of the save: read it and write the
-// same bytes to a new file in the same folder.
-double CopyOutputMs(bool sync) {
+// same bytes to another file in the same folder. Over a copy already there,
+// as a save replaces the files it wrote before (the old bytes are dropped),
+// or to new files; and either way without or with syncing each to disk, as
+// the save syncs every file before it puts it in place.
+double CopyOutputMs(bool over, bool sync) {
   static std::vector<char> buf(1 << 16);
-  auto t0 = Clock::now();
-  for (const auto& [file, size] : S().files) {
-    int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    std::string copy = file + ".copy";
-    int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ssize_t n;
-    while ((n = ::read(in, buf.data(), buf.size())) > 0)
-      if (::write(out, buf.data(), static_cast<size_t>(n)) != n) break;
-    if (sync) ::fsync(out);
-    ::close(out);
-    ::close(in);
+  auto copyAll = [&] {
+    for (const auto& [file, size] : S().files) {
+      int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      std::string copy = file + ".copy";
+      int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      ssize_t n;
+      while ((n = ::read(in, buf.data(), buf.size())) > 0)
+        if (::write(out, buf.data(), static_cast<size_t>(n)) != n) break;
+      if (sync) ::fsync(out);
+      ::close(out);
+      ::close(in);
+    }
+  };
+  if (over) {
+    copyAll();
+    ::sync();
   }
+  auto t0 = Clock::now();
+  copyAll();
   double ms = Ms(t0, Clock::now());
   for (const auto& f : S().files) std::remove((f.first + ".copy").c_str());
   return ms;
 }
 
 // Open and save with the companion files, as `morvantis-cli resave` does,
-// beside copying the same bytes (plain, and each copy synced to disk as the
-// save syncs every file it replaces).
+// beside copying the same bytes.
 void BM_Resave(benchmark::State& state) {
   const Saved& s = S();
-  double open = 0, save = 0, copy = 0, copySync = 0;
+  double open = 0, save = 0, copyOver = 0, copyNew = 0, copySync = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
     {
@@ -135,17 +144,20 @@ void BM_Resave(benchmark::State& state) {
       save += Ms(t1, t2);
     }
     state.PauseTiming();
-    copy += CopyOutputMs(false);
-    copySync += CopyOutputMs(true);
+    copyOver += CopyOutputMs(true, false);
+    copyNew += CopyOutputMs(false, false);
+    copySync += CopyOutputMs(true, true);
     state.ResumeTiming();
   }
   double n = static_cast<double>(state.iterations());
   state.counters["open_ms"] = open / n;
   state.counters["save_ms"] = save / n;
   state.counters["resave_ms"] = (open + save) / n;
-  state.counters["copy_ms"] = copy / n;
+  state.counters["copy_over_ms"] = copyOver / n;
+  state.counters["copy_new_ms"] = copyNew / n;
   state.counters["copy_sync_ms"] = copySync / n;
-  state.counters["x_copy"] = (open + save) / copy;
+  state.counters["x_copy_over"] = (open + save) / copyOver;
+  state.counters["x_copy_new"] = (open + save) / copyNew;
   state.counters["x_copy_sync"] = (open + save) / copySync;
   state.counters["MB"] = static_cast<double>(s.Bytes()) / 1e6;
 }

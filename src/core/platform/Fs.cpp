@@ -66,13 +66,21 @@ bool AtomicFileWriter::Write(std::string_view data) {
   // at Commit finds little left to wait for.
   if (ok_ && off >= (64u << 10)) ::sync_file_range(fd_, static_cast<off_t>(size_), static_cast<off_t>(off), SYNC_FILE_RANGE_WRITE);
   size_ += off;
+  if (off) synced_ = false;
+  return ok_;
+}
+
+bool AtomicFileWriter::Sync() {
+  if (ok_ && !synced_) {
+    if (::fsync(fd_) != 0) ok_ = false;
+    synced_ = ok_;
+  }
   return ok_;
 }
 
 bool AtomicFileWriter::Commit() {
   if (fd_ < 0) return false;
-  bool ok = ok_;
-  if (ok && ::fsync(fd_) != 0) ok = false;
+  bool ok = Sync();
   if (::close(fd_) != 0) ok = false;
   fd_ = -1;
   if (ok) {

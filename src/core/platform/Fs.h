@@ -19,12 +19,16 @@ class AtomicFileWriter {
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
   bool Write(std::string_view data);
+  // Flushes what is written to the disk without putting the file in place yet;
+  // Commit then only renames, unless more was written since.
+  bool Sync();
   bool Commit();
 
  private:
   std::string path_, tmp_;
   int fd_ = -1;
   bool ok_ = false;
+  bool synced_ = false;
   uint64_t size_ = 0;  // bytes written so far
 };
 bool FileExists(const std::string& path);

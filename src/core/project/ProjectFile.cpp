@@ -3,6 +3,7 @@
 #include <sys/time.h>
 
 #include <ctime>
+#include <thread>
 
 #include "../model/Messages.h"
 #include "../model/TagArchives.h"
@@ -544,22 +545,35 @@ FileResult SaveProject(TProject& p, const std::string& path) {
     if (!res.ok) return;
     if (!WriteFileAtomic(file, data)) res.Fail(err + file);
   };
+  // The XML copy is the largest file by far. A second thread makes it, hands
+  // it to the disk in pieces and puts it in place while this one makes the
+  // project file, which is put in place after it, as a reader expects.
+  std::string mvp = ChangeExt(path, ".mvp");
+  AtomicFileWriter mvpFile(mvp), zivFile(path);
+  bool mvpOk = false;
   {
-    // The XML copy is the largest file by far: it goes to the disk in pieces.
-    constexpr size_t kPiece = 1 << 20;
-    std::string mvp = ChangeExt(path, ".mvp");
-    AtomicFileWriter file(mvp);
-    std::string text;
-    text.reserve(kPiece + (kPiece >> 2));
-    bool ok = true;
-    WriteMvp(p, text, [&](std::string& t) {
-      if (t.size() < kPiece) return;
-      ok = ok && file.Write(t);
-      t.clear();
+    std::jthread xml([&] {
+      try {
+        constexpr size_t kPiece = 1 << 20;
+        std::string text;
+        text.reserve(kPiece + (kPiece >> 2));
+        bool ok = true;
+        WriteMvp(p, text, [&](std::string& t) {
+          if (t.size() < kPiece) return;
+          ok = ok && mvpFile.Write(t);
+          t.clear();
+        });
+        mvpOk = ok && mvpFile.Write(text) && mvpFile.Commit();
+      } catch (...) {
+        mvpOk = false;
+      }
     });
-    if (!(ok && file.Write(text) && file.Commit())) res.Fail(kWriteError + mvp);
+    // Block texts are read by both threads; this one changes only settings.
+    zivFile.Write(WriteZivText(p));
+    zivFile.Sync();
   }
-  write(path, WriteZivText(p), kWriteError);
+  if (!mvpOk) res.Fail(kWriteError + mvp);
+  if (res.ok && !zivFile.Commit()) res.Fail(kWriteError + path);
   write(ChangeExt(path, ".atg"), WriteTagArchives(p), kWriteError);
   write(ChangeExt(path, ".ams"), WriteMessages(p), kWriteError);
   write(ChangeExt(path, ".flt"), p.Groups.Write(), kWriteError);
