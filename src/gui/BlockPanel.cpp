@@ -17,6 +17,31 @@ namespace mv {
 namespace {
 constexpr int kAddrRole = Qt::UserRole;       // block nodes: the address
 constexpr int kLevelRole = Qt::UserRole + 1;  // 0 root, 1 type, 2 block
+
+// A block's node. Its text is made from the block when the tree asks for it,
+// so a tree of many blocks fills without making a string for each, and
+// shows the block as it is.
+class BlockItem : public QTreeWidgetItem {
+ public:
+  BlockItem(const TProject& p, uint16_t addr) : QTreeWidgetItem(UserType), p_(p), addr_(addr) {}
+  QVariant data(int column, int role) const override {
+    if (column == 0) switch (role) {
+        case kLevelRole: return 2;
+        case kAddrRole: return addr_;
+        case Qt::DisplayRole:
+        case Qt::EditRole: {
+          const TBaseDevice* d = p_.Dev(addr_);
+          return d ? Q(Hex4(addr_) + " - " + d->Name) : QString();
+        }
+        default: break;
+      }
+    return QTreeWidgetItem::data(column, role);
+  }
+
+ private:
+  const TProject& p_;
+  uint16_t addr_;
+};
 }  // namespace
 
 BlockPanel::BlockPanel(Document& doc, ActionTable& actions, QWidget* parent)
@@ -104,10 +129,7 @@ void BlockPanel::Fill(const std::vector<uint16_t>& blocks) {
       typeNode = new QTreeWidgetItem(root, QStringList(Q(d->DevType)));
       typeNode->setData(0, kLevelRole, 1);
     }
-    auto* it = new QTreeWidgetItem(QStringList(Q(Hex4(a) + " - " + d->Name)));
-    it->setData(0, kLevelRole, 2);
-    it->setData(0, kAddrRole, a);
-    children.append(it);
+    children.append(new BlockItem(p, a));
   }
   flush();
   root->setExpanded(true);

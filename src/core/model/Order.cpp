@@ -123,12 +123,15 @@ std::vector<uint16_t> BlockTreeOrder(const TProject& p, const std::vector<uint16
     const TBaseDevice* dev;
     std::string type;  // upper case unless sorted by address
     uint16_t addr;
+    bool numbered = false;  // by name: the name starts with a number
+    long long number = 0;
   };
   std::vector<Key> keys;
   keys.reserve(blocks.size());
   for (uint16_t a : blocks) {
     const TBaseDevice* d = p.Dev(a);
-    keys.push_back({d, mode == TreeSort::ByAddress ? d->DevType : UpperText(d->DevType), a});
+    Key& k = keys.emplace_back(Key{d, mode == TreeSort::ByAddress ? d->DevType : UpperText(d->DevType), a});
+    if (mode == TreeSort::ByName) k.numbered = LeadingNumber(d->Name, k.number);
   }
   std::stable_sort(keys.begin(), keys.end(), [mode](const Key& k, const Key& l) {
     const TBaseDevice* x = k.dev;
@@ -138,7 +141,11 @@ std::vector<uint16_t> BlockTreeOrder(const TProject& p, const std::vector<uint16
     switch (mode) {
       case TreeSort::ByAddress: return k.addr < l.addr;
       case TreeSort::ByOrder: return x->Order < y->Order;
-      default: return BlockNameLess(x->Name, y->Name);
+      default:
+        // As BlockNameLess, on the numbers found once.
+        if (k.numbered && l.numbered && k.number != l.number) return k.number < l.number;
+        if (k.numbered != l.numbered) return k.numbered;
+        return x->Name < y->Name;
     }
   });
   std::vector<uint16_t> out;
