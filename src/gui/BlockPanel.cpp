@@ -122,7 +122,8 @@ void BlockPanel::Fill(const std::vector<uint16_t>& blocks) {
     if (typeNode) typeNode->addChildren(children);
     children.clear();
   };
-  for (uint16_t a : BlockTreeOrder(p, blocks, sort_)) {
+  shown_ = BlockTreeOrder(p, blocks, sort_);
+  for (uint16_t a : shown_) {
     const TBaseDevice* d = p.Dev(a);
     if (!typeNode || typeNode->text(0) != Q(d->DevType)) {
       flush();
@@ -172,13 +173,6 @@ bool BlockPanel::SelectBlock(uint16_t addr) {
       return true;
     }
   return false;
-}
-
-std::vector<uint16_t> BlockPanel::ShownBlocks() const {
-  std::vector<uint16_t> out;
-  for (QTreeWidgetItemIterator it(tree_); *it; ++it)
-    if ((*it)->data(0, kLevelRole).toInt() == 2) out.push_back(static_cast<uint16_t>((*it)->data(0, kAddrRole).toUInt()));
-  return out;
 }
 
 std::vector<uint16_t> BlockPanel::TypeGroupOfSelected() const {

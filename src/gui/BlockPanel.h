@@ -36,7 +36,8 @@ class BlockPanel : public QWidget {
   const TBaseDevice* SelectedBlock() const;
   // The type of the selected type node, or of the selected block's node.
   std::string SelectedTypeNode() const;
-  std::vector<uint16_t> ShownBlocks() const;
+  // The blocks the tree shows, in its order.
+  const std::vector<uint16_t>& ShownBlocks() const { return shown_; }
   // The shown blocks of the selected block's type.
   std::vector<uint16_t> TypeGroupOfSelected() const;
 
@@ -61,6 +62,7 @@ class BlockPanel : public QWidget {
   int32_t group_ = 0;
   bool complement_ = false;
   TreeSort sort_ = TreeSort::ByAddress;
+  std::vector<uint16_t> shown_;
 };
 
 }  // namespace mv

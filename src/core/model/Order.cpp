@@ -1,6 +1,8 @@
 #include "Order.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "../platform/Fs.h"
 #include "../text/Mask.h"
@@ -118,10 +120,28 @@ bool BlockNameLess(const std::string& a, const std::string& b) {
 }
 
 std::vector<uint16_t> BlockTreeOrder(const TProject& p, const std::vector<uint16_t>& blocks, TreeSort mode) {
-  // The sort keys are made once per block, not once per comparison.
+  // Types go by name, upper case first unless sorted by address; each type
+  // gets its rank once, and the blocks their sort keys once, not once per
+  // comparison.
+  std::unordered_map<std::string_view, int> rankOf;
+  for (uint16_t a : blocks) rankOf.emplace(p.Dev(a)->DevType, 0);
+  {
+    struct TypeKey {
+      std::string upper;
+      std::string_view type;
+    };
+    std::vector<TypeKey> types;
+    types.reserve(rankOf.size());
+    for (const auto& [type, rank] : rankOf)
+      types.push_back({mode == TreeSort::ByAddress ? std::string(type) : UpperText(type), type});
+    std::sort(types.begin(), types.end(), [](const TypeKey& x, const TypeKey& y) {
+      return x.upper != y.upper ? x.upper < y.upper : x.type < y.type;
+    });
+    for (size_t i = 0; i < types.size(); ++i) rankOf[types[i].type] = static_cast<int>(i);
+  }
   struct Key {
     const TBaseDevice* dev;
-    std::string type;  // upper case unless sorted by address
+    int type;  // the type's rank
     uint16_t addr;
     bool numbered = false;  // by name: the name starts with a number
     long long number = 0;
@@ -130,14 +150,13 @@ std::vector<uint16_t> BlockTreeOrder(const TProject& p, const std::vector<uint16
   keys.reserve(blocks.size());
   for (uint16_t a : blocks) {
     const TBaseDevice* d = p.Dev(a);
-    Key& k = keys.emplace_back(Key{d, mode == TreeSort::ByAddress ? d->DevType : UpperText(d->DevType), a});
+    Key& k = keys.emplace_back(Key{d, rankOf[d->DevType], a});
     if (mode == TreeSort::ByName) k.numbered = LeadingNumber(d->Name, k.number);
   }
   std::stable_sort(keys.begin(), keys.end(), [mode](const Key& k, const Key& l) {
+    if (k.type != l.type) return k.type < l.type;
     const TBaseDevice* x = k.dev;
     const TBaseDevice* y = l.dev;
-    if (k.type != l.type) return k.type < l.type;
-    if (x->DevType != y->DevType) return x->DevType < y->DevType;
     switch (mode) {
       case TreeSort::ByAddress: return k.addr < l.addr;
       case TreeSort::ByOrder: return x->Order < y->Order;
