@@ -38,7 +38,7 @@ bool HugePagesOnRequest() {
 
 void UseHugePageHeap(char** argv) {
   if (SanitizedBuild() || !argv || !argv[0]) return;
-  if (std::getenv("MV_SMALL_PAGES")) return;
+  if (const char* small = std::getenv("MV_SMALL_PAGES"); small && *small) return;
   const char* given = std::getenv("GLIBC_TUNABLES");
   std::string tunables = given ? given : "";
   if (tunables.find("glibc.malloc.hugetlb") != std::string::npos) return;
