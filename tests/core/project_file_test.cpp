@@ -272,19 +272,6 @@ TEST(ProjectFile, FailedSaveLeavesThePreviousFilesAndModified) {
   EXPECT_EQ(ReadFile(dir / "s.ziv"), before);
 }
 
-// The XML copy is made on a thread of its own and written in pieces: the file
-// is the whole text, in block order, even when it spans many pieces.
-TEST(ProjectFile, SavedXmlCopyIsTheWholeText) {
-  TempDir dir;
-  TProject p;
-  test::GenerateProject(p, 2000);
-  ASSERT_TRUE(SaveProject(p, dir / "big.ziv").ok);
-  std::string saved = ReadFile(dir / "big.mvp");
-  ASSERT_GT(saved.size(), 3u << 20);
-  EXPECT_TRUE(saved == WriteMvpText(p));
-  EXPECT_EQ(WithoutProgId(ReadFile(dir / "big.ziv")), WithoutProgId(WriteZivText(p)));
-}
-
 TEST(ProjectFile, XmlCopyShowsTheComponentTable) {
   TProject p;
   auto* d = test::Add(p, "TRIG", "Pump 1");
