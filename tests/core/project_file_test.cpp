@@ -272,6 +272,23 @@ TEST(ProjectFile, FailedSaveLeavesThePreviousFilesAndModified) {
   EXPECT_EQ(ReadFile(dir / "s.ziv"), before);
 }
 
+// Saving stores the tag name back trimmed, so the XML copy and the project
+// file name the same tag; writing a block's text elsewhere changes nothing.
+TEST(ProjectFile, SaveStoresTheTagNameBackTrimmed) {
+  TempDir dir;
+  TProject p;
+  test::Add(p, "TRIG", "Pump 1");
+  p.Edit(0)->TagName = "  Pump ";
+  std::string text;
+  p.Dev(0)->WriteText(text);
+  EXPECT_EQ(p.Dev(0)->TagName, "  Pump ");
+  EXPECT_NE(text.find("[Pump]Pump 1"), std::string::npos) << text;
+  ASSERT_TRUE(SaveProject(p, dir / "t.ziv").ok);
+  EXPECT_EQ(p.Dev(0)->TagName, "Pump");
+  EXPECT_NE(ReadFile(dir / "t.mvp").find("TagName=\"Pump\""), std::string::npos);
+  EXPECT_NE(ReadFile(dir / "t.ziv").find("[Pump]Pump 1"), std::string::npos);
+}
+
 TEST(ProjectFile, XmlCopyShowsTheComponentTable) {
   TProject p;
   auto* d = test::Add(p, "TRIG", "Pump 1");

@@ -140,8 +140,6 @@ void TBaseDevice::ReadGenericComp(TokenReader& r, size_t i) {
 }
 
 void TBaseDevice::WriteHeader(std::string& out) const {
-  // The tag name is stored back trimmed.
-  const_cast<TBaseDevice*>(this)->TagName = Trim(TagName);
   out += '~';
   AppendHex4(out, Addr);
   out += ':';

@@ -316,19 +316,36 @@ FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fi
   return res;
 }
 
-std::string WriteZivText(TProject& p) {
+namespace {
+
+// What writing the project file stores back into the project: default line
+// speeds, addresses in their normal form, tag names trimmed.
+void NormalizeForText(TProject& p) {
   auto& S = p.Settings;
+  for (int k = 0; k < 3; ++k)
+    if (IsBlank(S.ComBaud[k])) S.ComBaud[k] = "9600";
+  if (IsBlank(S.ComBaud[3])) S.ComBaud[3] = "57600";
+  S.IpAddr = NormalizeIp(S.IpAddr);
+  S.IpMask = NormalizeIp(S.IpMask);
+  for (size_t a = 0; a < p.DeviceCount(); ++a) {
+    const TBaseDevice* d = p.Dev(static_cast<unsigned>(a));
+    if (!d) continue;
+    std::string tag = Trim(d->TagName);
+    if (tag != d->TagName) p.Edit(static_cast<unsigned>(a))->TagName = std::move(tag);
+  }
+}
+
+}  // namespace
+
+std::string WriteZivText(TProject& p) {
+  NormalizeForText(p);
+  const auto& S = p.Settings;
   std::string out;
   out.reserve(p.BlockCount() * 600 + 4096);  // free slots take no text
   auto line = [&](std::string_view s) {
     out += s;
     out += kCrLf;
   };
-  for (int k = 0; k < 3; ++k)
-    if (IsBlank(S.ComBaud[k])) S.ComBaud[k] = "9600";
-  if (IsBlank(S.ComBaud[3])) S.ComBaud[3] = "57600";
-  S.IpAddr = NormalizeIp(S.IpAddr);
-  S.IpMask = NormalizeIp(S.IpMask);
 
   line("//PROJNAME=" + S.ProjectName);
   line("//MODULENAME=" + S.ModuleName);
@@ -548,6 +565,8 @@ FileResult SaveProject(TProject& p, const std::string& path) {
   // The XML copy is the largest file by far. A second thread makes it, hands
   // it to the disk in pieces and puts it in place while this one makes the
   // project file, which is put in place after it, as a reader expects.
+  // From here on both threads only read the project.
+  NormalizeForText(p);
   std::string mvp = ChangeExt(path, ".mvp");
   AtomicFileWriter mvpFile(mvp), zivFile(path);
   bool mvpOk = false;
@@ -568,7 +587,6 @@ FileResult SaveProject(TProject& p, const std::string& path) {
         mvpOk = false;
       }
     });
-    // Block texts are read by both threads; this one changes only settings.
     zivFile.Write(WriteZivText(p));
     zivFile.Sync();
   }
