@@ -42,7 +42,10 @@ TEST(Order, IntegrityCheck) {
   TProject p;
   auto* dcd = Add(p, "CNT", "Counter");
   auto* t = Add(p, "TRIG", "T");
-  t->Comps[0].RefAddr = kRefConst;
+  // The first reference to the counter is good; the second names an output
+  // the counter lacks.
+  t->Comps[0].RefAddr = dcd->Addr;
+  t->Comps[0].RefNum = 3;
   auto all = std::vector<uint16_t>{dcd->Addr, t->Addr};
   EXPECT_TRUE(CheckIntegrity(p, all).ok);
   EXPECT_EQ(CheckIntegrity(p, all).message, "Проверка ссылочной целостности выполнена успешно.");

@@ -1,6 +1,7 @@
 #include "Order.h"
 
 #include <algorithm>
+#include <bitset>
 #include <string_view>
 #include <unordered_map>
 
@@ -75,14 +76,27 @@ bool WriteExclusionFilters(const std::string& path, const std::vector<ExclusionF
 
 IntegrityResult CheckIntegrity(const TProject& p, const std::vector<uint16_t>& blocks) {
   IntegrityResult r;
+  // The output numbers of a referenced block, gathered in one pass over its
+  // components the first time it is referenced.
+  std::vector<std::bitset<256>> outputs(p.DeviceCount());
+  std::vector<bool> gathered(p.DeviceCount());
+  auto hasOutput = [&](uint16_t addr, uint8_t num) {
+    const TBaseDevice* src = p.Dev(addr);
+    if (!src) return false;
+    if (!gathered[addr]) {
+      gathered[addr] = true;
+      for (const TDevComp& o : src->Comps)
+        if (o.IsVar) outputs[addr].set(o.Num);
+    }
+    return outputs[addr].test(num);
+  };
   for (uint16_t a : blocks) {
     const TBaseDevice* d = p.Dev(a);
     if (!d) continue;
     for (size_t i = 0; i < d->Comps.size(); ++i) {
       const TDevComp& c = d->Comps[i];
       if (!c.IsInp || !c.RefersToBlock()) continue;
-      const TBaseDevice* src = p.Dev(c.RefAddr);
-      if (src && src->FindOutput(c.RefNum) >= 0) continue;
+      if (hasOutput(c.RefAddr, c.RefNum)) continue;
       r.ok = false;
       r.addr = a;
       r.comp = static_cast<int>(i);
