@@ -335,10 +335,8 @@ void NormalizeForText(TProject& p) {
   }
 }
 
-}  // namespace
-
-std::string WriteZivText(TProject& p) {
-  NormalizeForText(p);
+// The project file of a project already normalized; reads it only.
+std::string ZivText(const TProject& p) {
   const auto& S = p.Settings;
   std::string out;
   out.reserve(p.BlockCount() * 600 + 4096);  // free slots take no text
@@ -475,6 +473,13 @@ std::string WriteZivText(TProject& p) {
   return out;
 }
 
+}  // namespace
+
+std::string WriteZivText(TProject& p) {
+  NormalizeForText(p);
+  return ZivText(p);
+}
+
 namespace {
 
 // The XML copy, block by block. After each block, spill (when given) may take
@@ -565,7 +570,7 @@ FileResult SaveProject(TProject& p, const std::string& path) {
   // The XML copy is the largest file by far. A second thread makes it, hands
   // it to the disk in pieces and puts it in place while this one makes the
   // project file, which is put in place after it, as a reader expects.
-  // From here on both threads only read the project.
+  // Normalized first: from here on both threads only read the project.
   NormalizeForText(p);
   std::string mvp = ChangeExt(path, ".mvp");
   AtomicFileWriter mvpFile(mvp), zivFile(path);
@@ -587,7 +592,7 @@ FileResult SaveProject(TProject& p, const std::string& path) {
         mvpOk = false;
       }
     });
-    zivFile.Write(WriteZivText(p));
+    zivFile.Write(ZivText(p));
     zivFile.Sync();
   }
   if (!mvpOk) res.Fail(kWriteError + mvp);
