@@ -17,13 +17,8 @@ namespace {
 using test::Dump;
 using test::ReadFile;
 using test::TempDir;
+using test::WithoutProgId;
 using test::WriteFile;
-
-std::string WithoutProgId(const std::string& text) {
-  auto b = text.find("%PROGID=");
-  auto e = text.find('\n', b);
-  return text.substr(0, b) + text.substr(e);
-}
 
 TEST(ProjectFile, RichProjectSurvivesOpenSaveOpen) {
   TempDir dir;

@@ -78,4 +78,11 @@ void MakeChainProject(TProject& p, int bricks, int secondInputs) {
   }
 }
 
+std::string WithoutProgId(const std::string& zivText) {
+  auto b = zivText.find("%PROGID=");
+  if (b == std::string::npos) return zivText;
+  auto e = zivText.find('\n', b);
+  return zivText.substr(0, b) + (e == std::string::npos ? std::string() : zivText.substr(e));
+}
+
 }  // namespace mv::test

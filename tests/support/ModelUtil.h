@@ -17,6 +17,8 @@ TBaseDevice* ReadFromBody(TProject& p, const std::string& type, const std::strin
 // A textual dump of everything a block keeps: header fields, components, body.
 std::string Dump(const TBaseDevice& d);
 std::string Dump(const TProject& p);
+// A project file's text without its "%PROGID=" line, which every save makes anew.
+std::string WithoutProgId(const std::string& zivText);
 
 // The benchmarks' schema project: AND blocks B0..B(bricks-1) in group 1 ("All",
 // "B*"); input 00 of block i reads block i - 1, input 01 of the last

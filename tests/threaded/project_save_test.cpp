@@ -2,6 +2,7 @@
 // while the project file is made.
 #include <gtest/gtest.h>
 
+#include "ModelUtil.h"
 #include "RichProject.h"
 #include "TestUtil.h"
 #include "model/Project.h"
@@ -9,12 +10,6 @@
 
 namespace mv {
 namespace {
-
-std::string WithoutProgId(const std::string& text) {
-  auto b = text.find("%PROGID=");
-  auto e = text.find('\n', b);
-  return text.substr(0, b) + text.substr(e);
-}
 
 // The file is the whole text, in block order, though it spans many pieces;
 // the project file beside it is the one the same project makes.
@@ -26,7 +21,7 @@ TEST(ProjectSave, TheXmlCopyOnDiskIsTheWholeText) {
   std::string saved = test::ReadFile(dir / "big.mvp");
   ASSERT_GT(saved.size(), 3u << 20);
   EXPECT_TRUE(saved == WriteMvpText(p));
-  EXPECT_EQ(WithoutProgId(test::ReadFile(dir / "big.ziv")), WithoutProgId(WriteZivText(p)));
+  EXPECT_EQ(test::WithoutProgId(test::ReadFile(dir / "big.ziv")), test::WithoutProgId(WriteZivText(p)));
 }
 
 }  // namespace

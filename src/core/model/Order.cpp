@@ -113,25 +113,30 @@ IntegrityResult CheckIntegrity(const TProject& p, const std::vector<uint16_t>& b
 namespace mv {
 
 namespace {
-// The first word of the trimmed name as a decimal number, when it is one.
-bool LeadingNumber(const std::string& name, long long& v) {
-  std::string t = Trim(name);
-  std::string w = t.substr(0, t.find(' '));
-  if (w.empty() || w.size() > 18) return false;
-  for (char c : w)
-    if (!IsDigit(c)) return false;
-  v = std::stoll(w);
-  return true;
+// What a block name sorts by besides its bytes: the first word of the
+// trimmed name as a decimal number, when it is one.
+struct NameNumber {
+  bool numbered = false;
+  long long number = 0;
+  explicit NameNumber(const std::string& name) {
+    std::string t = Trim(name);
+    std::string w = t.substr(0, t.find(' '));
+    if (w.empty() || w.size() > 18) return;
+    for (char c : w)
+      if (!IsDigit(c)) return;
+    number = std::stoll(w);
+    numbered = true;
+  }
+};
+
+bool NameLess(const NameNumber& ka, const std::string& a, const NameNumber& kb, const std::string& b) {
+  if (ka.numbered && kb.numbered && ka.number != kb.number) return ka.number < kb.number;
+  if (ka.numbered != kb.numbered) return ka.numbered;
+  return a < b;
 }
 }  // namespace
 
-bool BlockNameLess(const std::string& a, const std::string& b) {
-  long long na = 0, nb = 0;
-  bool ha = LeadingNumber(a, na), hb = LeadingNumber(b, nb);
-  if (ha && hb && na != nb) return na < nb;
-  if (ha != hb) return ha;
-  return a < b;
-}
+bool BlockNameLess(const std::string& a, const std::string& b) { return NameLess(NameNumber(a), a, NameNumber(b), b); }
 
 std::vector<uint16_t> BlockTreeOrder(const TProject& p, const std::vector<uint16_t>& blocks, TreeSort mode) {
   // Types go by name, upper case first unless sorted by address; each type
@@ -157,15 +162,13 @@ std::vector<uint16_t> BlockTreeOrder(const TProject& p, const std::vector<uint16
     const TBaseDevice* dev;
     int type;  // the type's rank
     uint16_t addr;
-    bool numbered = false;  // by name: the name starts with a number
-    long long number = 0;
+    NameNumber name;  // found only when sorted by name
   };
   std::vector<Key> keys;
   keys.reserve(blocks.size());
   for (uint16_t a : blocks) {
     const TBaseDevice* d = p.Dev(a);
-    Key& k = keys.emplace_back(Key{d, rankOf[d->DevType], a});
-    if (mode == TreeSort::ByName) k.numbered = LeadingNumber(d->Name, k.number);
+    keys.push_back({d, rankOf[d->DevType], a, NameNumber(mode == TreeSort::ByName ? d->Name : std::string())});
   }
   std::stable_sort(keys.begin(), keys.end(), [mode](const Key& k, const Key& l) {
     if (k.type != l.type) return k.type < l.type;
@@ -174,11 +177,7 @@ std::vector<uint16_t> BlockTreeOrder(const TProject& p, const std::vector<uint16
     switch (mode) {
       case TreeSort::ByAddress: return k.addr < l.addr;
       case TreeSort::ByOrder: return x->Order < y->Order;
-      default:
-        // As BlockNameLess, on the numbers found once.
-        if (k.numbered && l.numbered && k.number != l.number) return k.number < l.number;
-        if (k.numbered != l.numbered) return k.numbered;
-        return x->Name < y->Name;
+      default: return NameLess(k.name, x->Name, l.name, y->Name);
     }
   });
   std::vector<uint16_t> out;
