@@ -1,6 +1,7 @@
 // morvantis-cli edit, seq and refa: the editors' rules from the command line,
 // exit codes, and that a project is saved once or not at all.
 #include <gtest/gtest.h>
+#include "BuildPaths.h"
 
 #include "CliRun.h"
 
@@ -28,7 +29,7 @@ using test::U8;
 using test::CliRun;
 
 
-CliRun Cli(const std::vector<std::string>& args) { return test::RunCli(MV_HOME_DIR, args); }
+CliRun Cli(const std::vector<std::string>& args) { return test::RunCli(mv::test::BuildHomeDir(), args); }
 
 std::unique_ptr<TProject> Load(const std::string& file) {
   auto p = std::make_unique<TProject>();
@@ -172,7 +173,7 @@ TEST(CliEdit, StepTableAndRefaTable) {
 TEST(CliEdit, DemoProjectScenario) {
   TempDir dir;
   for (const char* ext : {".ziv", ".atg", ".ams", ".flt"})
-    test::WriteFile(dir / (std::string("demo") + ext), test::ReadFile(std::string(MV_HOME_DIR) + "/Projects/demo" + ext));
+    test::WriteFile(dir / (std::string("demo") + ext), test::ReadFile(mv::test::BuildHomeDir() + "/Projects/demo" + ext));
   std::string f = dir / "demo.ziv";
   auto add = [&](const char* type, const std::string& name) {
     CliRun r = Cli({"add", f, type, name});

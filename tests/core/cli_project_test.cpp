@@ -1,5 +1,6 @@
 // morvantis-cli on project files: the commands, their output and exit codes.
 #include <gtest/gtest.h>
+#include "BuildPaths.h"
 
 #include "CliRun.h"
 
@@ -18,7 +19,7 @@ using test::U8;
 
 using test::CliRun;
 
-CliRun Cli(const std::string& args) { return test::RunCli(MV_HOME_DIR, args); }
+CliRun Cli(const std::string& args) { return test::RunCli(mv::test::BuildHomeDir(), args); }
 
 TEST(Cli, NewAddRemoveCheck) {
   TempDir dir;

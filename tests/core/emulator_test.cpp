@@ -2,6 +2,7 @@
 // configuration from the template, the start command and script, the debug
 // settings it points at the emulator, and emulator-config.
 #include <gtest/gtest.h>
+#include "BuildPaths.h"
 
 #include "CliRun.h"
 
@@ -175,7 +176,7 @@ TEST(EmulatorFiles, AConfigurationWithAutogenerateOffIsKept) {
 }
 
 TEST(EmulatorFiles, TheShippedTemplateUsesEveryPlaceholderAndIsRegenerated) {
-  std::string templ = ReadFile(std::string(MV_HOME_DIR) + "/emulator/emulator.yml");
+  std::string templ = ReadFile(mv::test::BuildHomeDir() + "/emulator/emulator.yml");
   for (const char* key : {"{project}", "{mvp}", "{use_mvsvr}", "{use_jtsvr}", "{port.mvsvr}", "{port.jtsvr}",
                           "{port.console}", "{cycletime}"})
     EXPECT_NE(templ.find(key), std::string::npos) << key;
@@ -245,7 +246,7 @@ TEST(EmulatorFiles, WithoutTheRuntimeTheStandInIsOffered) {
   TempDir home;
   TempDir projects;
   TEmulator::Options o;
-  o.programDir = MV_HOME_DIR;
+  o.programDir = mv::test::BuildHomeDir();
   TEmulator emulator(o);
   EmulatorPlan plan = emulator.Prepare(ProgramFolder(home.path()), projects / "p.ziv", "M");
   ASSERT_TRUE(plan.runtimeMissing);
@@ -253,7 +254,7 @@ TEST(EmulatorFiles, WithoutTheRuntimeTheStandInIsOffered) {
   EXPECT_FALSE(DirExists(projects / "emulator.M"));
   EXPECT_EQ(plan.question, MissingRuntimeQuestion() + StandInOffer(3033));
   EXPECT_EQ(plan.standInCommand,
-            (std::vector<std::string>{std::string(MV_HOME_DIR) + "/morvantis-simrt", projects / "p.ziv",
+            (std::vector<std::string>{mv::test::BuildProgram("morvantis-simrt"), projects / "p.ziv",
                                       "--jtbus-port", "3033", "--mvsvr-port", "0", "--console-port", "3034"}));
   // Nowhere to find it: only the question of the runtime.
   o.programDir = home.path();

@@ -1,6 +1,7 @@
 // morvantis-cli: export-group, import-group, export-csv, transform and
 // auto-order end to end on project files.
 #include <gtest/gtest.h>
+#include "BuildPaths.h"
 
 #include "CliRun.h"
 
@@ -20,7 +21,7 @@ using test::U8;
 
 using test::CliRun;
 
-CliRun Cli(const std::string& args) { return test::RunCli(MV_HOME_DIR, args); }
+CliRun Cli(const std::string& args) { return test::RunCli(mv::test::BuildHomeDir(), args); }
 
 // A group "Насос 1" with its pump and an MCHA machine, and a valve outside
 // that reads the pump and is read by it.

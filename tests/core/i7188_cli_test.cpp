@@ -1,5 +1,6 @@
 // The I-7188 commands of morvantis-cli: exit codes, output and questions.
 #include <gtest/gtest.h>
+#include "BuildPaths.h"
 
 #include <filesystem>
 
@@ -21,7 +22,7 @@ struct CliRun {
 };
 
 CliRun Cli(const LoaderHome& h, std::vector<std::string> args) {
-  args.insert(args.begin(), {MV_CLI, "--home", h.path()});
+  args.insert(args.begin(), {mv::test::BuildProgram("morvantis-cli"), "--home", h.path()});
   ProcessOptions o;
   o.capture = true;
   o.timeoutMs = 60000;

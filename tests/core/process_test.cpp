@@ -6,13 +6,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "TestUtil.h"
 #include "platform/Fs.h"
-#include "platform/HugePageHeap.h"
+#include "platform/Heap.h"
 #include "platform/Process.h"
+#include "text/Str.h"
 
 namespace mv {
 namespace {
@@ -45,54 +50,38 @@ TEST(StartDetached, TheProgramRunsWithItsArgumentsUntouched) {
   EXPECT_EQ(OpenWithCommand("/f", "MV_TEST_VIEWER"), (std::vector<std::string>{"xdg-open", "/f"}));
 }
 
-// The program started again by UseHugePageHeap: this test, run alone, tells
-// what setting it was started with.
-TEST(HugePageHeap, ReportsItsSetting) {
-  const char* report = std::getenv("MV_HEAP_REPORT");
-  if (!report) GTEST_SKIP() << "runs only when started again";
-  const char* t = std::getenv("GLIBC_TUNABLES");
-  WriteFileAtomic(report, t ? t : "");
-}
-
-TEST(HugePageHeap, StartsAgainOnceKeepingTheUsersSettings) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "a sanitizer keeps its own heap";
-#endif
+// A large project is a million small heap blocks: once the programs' heap is
+// set up, they land on huge pages instead of faulting in 4 KB at a time.
+TEST(Heap, ManySmallBlocksLandOnHugePages) {
+  if (std::string(HeapName()) == "glibc") GTEST_SKIP() << "this build keeps the C library's (or a sanitizer's) heap";
   std::string thp;
-  if (!ReadWholeFile("/sys/kernel/mm/transparent_hugepage/enabled", thp) || thp.find("[madvise]") == std::string::npos)
-    GTEST_SKIP() << "huge pages are not given on request here";
-  test::TempDir dir;
-  struct Case {
-    const char* given;  // GLIBC_TUNABLES before; nullptr: not set
-    bool smallPages;    // MV_SMALL_PAGES set
-    std::string started;  // what the program was started again with; "-": not started again
-  } cases[] = {
-      {nullptr, false, "glibc.malloc.hugetlb=1"},
-      {"glibc.malloc.check=0", false, "glibc.malloc.check=0:glibc.malloc.hugetlb=1"},
-      {"glibc.malloc.hugetlb=0", false, "-"},
-      {nullptr, true, "-"},
-  };
-  for (const Case& c : cases) {
-    std::string report = dir / "report";
-    std::remove(report.c_str());
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::setenv("MV_HEAP_REPORT", report.c_str(), 1);
-      if (c.given) ::setenv("GLIBC_TUNABLES", c.given, 1); else ::unsetenv("GLIBC_TUNABLES");
-      if (c.smallPages) ::setenv("MV_SMALL_PAGES", "1", 1); else ::unsetenv("MV_SMALL_PAGES");
-      char filter[] = "--gtest_filter=HugePageHeap.ReportsItsSetting";
-      char self[] = "/proc/self/exe";
-      char* argv[] = {self, filter, nullptr};
-      UseHugePageHeap(argv);
-      WriteFileAtomic(report, "-");
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(test::ReadFile(report), c.started) << (c.given ? c.given : "(none)");
+  if (!ReadWholeFile("/sys/kernel/mm/transparent_hugepage/enabled", thp) || thp.find("[never]") != std::string::npos)
+    GTEST_SKIP() << "the kernel gives no huge pages here";
+  if (std::getenv("MIMALLOC_LARGE_OS_PAGES")) GTEST_SKIP() << "the heap follows the user's own setting";
+  ASSERT_TRUE(UseLargePageHeap());
+  // 64 MB in blocks of a component's size, touched as a project's open does.
+  std::vector<std::unique_ptr<char[]>> blocks;
+  for (int i = 0; i < 640000; ++i) {
+    blocks.emplace_back(new char[100]);
+    std::memset(blocks.back().get(), 1, 100);
   }
+  // The mapping that holds a block from the middle, and its huge pages.
+  const auto middle = reinterpret_cast<uintptr_t>(blocks[blocks.size() / 2].get());
+  std::string smaps;
+  ASSERT_TRUE(ReadWholeFile("/proc/self/smaps", smaps));
+  bool inside = false;
+  long hugeKb = -1;
+  for (std::string_view view : SplitLines(smaps)) {
+    const std::string line(view);
+    uintptr_t from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2 && line.find(':') > line.find(' ')) {
+      inside = from <= middle && middle < to;
+    } else if (inside && line.rfind("AnonHugePages:", 0) == 0) {
+      hugeKb = std::atol(line.c_str() + 14);
+      break;
+    }
+  }
+  EXPECT_GT(hugeKb, 0) << "no huge pages in the heap's mapping";
 }
 
 }  // namespace

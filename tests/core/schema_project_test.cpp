@@ -1,6 +1,7 @@
 // Schemas with the project file: the ".sch" companion, folder groups that
 // filter by their schema's mark, and morvantis-cli schema end to end.
 #include <gtest/gtest.h>
+#include "BuildPaths.h"
 
 #include "CliRun.h"
 
@@ -27,7 +28,7 @@ using test::U8;
 
 using test::CliRun;
 
-CliRun Cli(const std::string& args) { return test::RunCli(MV_HOME_DIR, args); }
+CliRun Cli(const std::string& args) { return test::RunCli(mv::test::BuildHomeDir(), args); }
 
 // Pump 1 (0000) and Pump 2 (0001) in group 1; Valve 1 (0002) in the
 // subgroup 3 of the folder group 2. Pump 2's Set reads Pump 1's output,
@@ -130,7 +131,7 @@ TEST(SchemaProject, CommandLine) {
 // so that no line runs through a brick.
 TEST(SchemaProject, DemoSchemasKeepLinesOffBricks) {
   TProject p;
-  ASSERT_TRUE(OpenProject(p, std::string(MV_HOME_DIR) + "/Projects/demo.ziv").ok);
+  ASSERT_TRUE(OpenProject(p, mv::test::BuildHomeDir() + "/Projects/demo.ziv").ok);
   std::vector<int32_t> groups;
   for (auto& s : p.Schemas.Items) {
     groups.push_back(s.GroupId);

@@ -1,6 +1,7 @@
 // The VX-30 build command: project check, tables, assembler and linker,
 // and the two VX-30 commands of morvantis-cli.
 #include <gtest/gtest.h>
+#include "BuildPaths.h"
 #include <sys/stat.h>
 
 #include "Vx30Support.h"
@@ -181,7 +182,7 @@ TEST(Vx30Build, ToolOutputText) {
 }
 
 std::string RunCli(const std::vector<std::string>& args, int& rc) {
-  std::vector<std::string> argv = {MV_CLI};
+  std::vector<std::string> argv = {mv::test::BuildProgram("morvantis-cli")};
   argv.insert(argv.end(), args.begin(), args.end());
   ProcessOptions po;
   po.capture = true;

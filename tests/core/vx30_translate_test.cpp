@@ -1,5 +1,6 @@
 // Translation of VX-30 projects into the assembler tables.
 #include <gtest/gtest.h>
+#include "BuildPaths.h"
 
 #include <algorithm>
 #include <functional>
@@ -398,7 +399,7 @@ TEST(Vx30Translate, GenerateFailuresEndWithTheirMessage) {
 // The program folder offers a VX-30 project exactly the types the translation
 // handles, each one a type of the catalogue.
 TEST(Vx30Translate, TheVx30TypeListIsWhatTheTranslationHandles) {
-  std::vector<std::string> listed = AllowedTypes(ProgramFolder(MV_HOME_DIR), 1);
+  std::vector<std::string> listed = AllowedTypes(ProgramFolder(mv::test::BuildHomeDir()), 1);
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, TranslatedTypes());
   for (const auto& t : listed) EXPECT_FALSE(ClassOfType(t).empty()) << t;

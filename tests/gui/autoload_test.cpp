@@ -2,6 +2,8 @@
 // number on the user's socket, loads the controller stand-in without anybody
 // at the screen, logs to standard output and ends with its exit code.
 #include <sys/stat.h>
+#include "GuiTestMain.h"
+#include "BuildPaths.h"
 
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -50,7 +52,7 @@ struct Program {
     env.insert("TMPDIR", tmp.path());
     proc.setProcessEnvironment(env);
     proc.setWorkingDirectory(tmp.path());
-    proc.start(MV_PROGRAM, args);
+    proc.start(QString::fromStdString(mv::test::BuildProgram("morvantis")), args);
   }
   QString Socket() const { return tmp.path() + "/" + AutoLoadSocketName(); }
   // One exchange on the socket: the line sent, the answer.
@@ -167,5 +169,5 @@ class AutoLoadTest : public QObject {
   }
 };
 
-QTEST_MAIN(AutoLoadTest)
+MV_GUI_TEST(AutoLoadTest)
 #include "autoload_test.moc"

@@ -1,5 +1,6 @@
 // The editing dialogs and commands of the main window (offscreen).
 #include <QAction>
+#include "GuiTestMain.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -379,5 +380,5 @@ class EditingDialogsTest : public QObject {
   }
 };
 
-QTEST_MAIN(EditingDialogsTest)
+MV_GUI_TEST(EditingDialogsTest)
 #include "editing_dialogs_test.moc"

@@ -3,6 +3,8 @@
 // between two windows through the clipboard, refused imports, a mass
 // transformation and the automatic processing order, each as one undo step.
 #include <QAction>
+#include "GuiTestMain.h"
+#include "BuildPaths.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -326,7 +328,7 @@ class ExchangeWindowTest : public QObject {
   // the import dialog of a pasted group.
   void screens() {
     if (qEnvironmentVariableIsEmpty("MV_SCREENS")) QSKIP("MV_SCREENS names no folder");
-    auto w = Open(std::string(MV_HOME_DIR) + "/Projects/demo.ziv");
+    auto w = Open(mv::test::BuildHomeDir() + "/Projects/demo.ziv");
     QVERIFY(w);
     w->resize(1300, 850);
     w->show();
@@ -415,5 +417,5 @@ class ExchangeWindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(ExchangeWindowTest)
+MV_GUI_TEST(ExchangeWindowTest)
 #include "exchange_window_test.moc"

@@ -2,6 +2,7 @@
 // window with its menu and settings, the choice dialog, the TCP window with
 // its diagnostic window, and the VX-30 window's build and bootstrap load.
 #include <signal.h>
+#include "GuiTestMain.h"
 #include <sys/stat.h>
 
 #include <QAction>
@@ -663,5 +664,5 @@ class LoaderWindowsTest : public QObject {
   }
 };
 
-QTEST_MAIN(LoaderWindowsTest)
+MV_GUI_TEST(LoaderWindowsTest)
 #include "loader_windows_test.moc"

@@ -1,6 +1,7 @@
 // The main window (offscreen): trees, sorting, navigation, adding blocks,
 // unsaved changes, recent projects, groups, project parameters, settings.
 #include <QAction>
+#include "GuiTestMain.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -421,5 +422,5 @@ class MainWindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(MainWindowTest)
+MV_GUI_TEST(MainWindowTest)
 #include "main_window_test.moc"

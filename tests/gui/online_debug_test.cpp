@@ -5,6 +5,7 @@
 // away), the COM link against a debug port on a pseudo-terminal, and the
 // dialogs of the debug menu.
 #include <QAction>
+#include "GuiTestMain.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -511,5 +512,5 @@ class OnlineDebugTest : public QObject {
   }
 };
 
-QTEST_MAIN(OnlineDebugTest)
+MV_GUI_TEST(OnlineDebugTest)
 #include "online_debug_test.moc"

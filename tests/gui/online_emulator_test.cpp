@@ -4,6 +4,8 @@
 // offered when the runtime is missing, and stopped with its button; the
 // buttons' states; the settings dialog.
 #include <QAction>
+#include "GuiTestMain.h"
+#include "BuildPaths.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -102,9 +104,9 @@ class OnlineEmulatorTest : public QObject {
     std::filesystem::remove_all(home_);
     for (const char* d : {"/cfg", "/Projects", "/emulator/jar/plugin", "/emulator/jar/core"}) MakeDirs(home_ + d);
     WriteText(home_ + "/cfg/SpecHlp.dat", "");
-    WriteText(home_ + "/emulator/emulator.yml", ReadText(std::string(MV_HOME_DIR) + "/emulator/emulator.yml"));
+    WriteText(home_ + "/emulator/emulator.yml", ReadText(mv::test::BuildHomeDir() + "/emulator/emulator.yml"));
     std::string java = kFakeJava;
-    java.replace(java.find("SIMRT"), 5, std::string(MV_HOME_DIR) + "/morvantis-simrt");
+    java.replace(java.find("SIMRT"), 5, mv::test::BuildProgram("morvantis-simrt"));
     WriteText(home_ + "/java", java);
     std::filesystem::permissions(home_ + "/java", std::filesystem::perms::owner_all);
 
@@ -175,7 +177,7 @@ class OnlineEmulatorTest : public QObject {
   void withoutTheRuntimeTheStandInIsOffered() {
     // The stand-in is found in the program folder.
     std::filesystem::remove(home_ + "/morvantis-simrt");
-    std::filesystem::create_symlink(std::string(MV_HOME_DIR) + "/morvantis-simrt", home_ + "/morvantis-simrt");
+    std::filesystem::create_symlink(mv::test::BuildProgram("morvantis-simrt"), home_ + "/morvantis-simrt");
     MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(file_));
     QString offered;
@@ -253,5 +255,5 @@ class OnlineEmulatorTest : public QObject {
   }
 };
 
-QTEST_MAIN(OnlineEmulatorTest)
+MV_GUI_TEST(OnlineEmulatorTest)
 #include "online_emulator_test.moc"

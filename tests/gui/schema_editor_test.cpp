@@ -5,6 +5,8 @@
 // With MV_SCREENS set to a folder, the demo project's schemas and the
 // dialogs are also saved there as pictures.
 #include <QAction>
+#include "GuiTestMain.h"
+#include "BuildPaths.h"
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -468,8 +470,8 @@ class SchemaEditorTest : public QObject {
     QCOMPARE(QImage(png).size(), QSize(SchemaOf(*w).Width, SchemaOf(*w).Height));
 
     // Without a window: the demo project, a page per printable schema, then the blocks.
-    const QString program = QStringLiteral(MV_HOME_DIR "/morvantis");
-    const QString demo = QStringLiteral(MV_HOME_DIR "/Projects/demo.ziv");
+    const QString program = QString::fromStdString(mv::test::BuildHomeDir() + "/morvantis");
+    const QString demo = QString::fromStdString(mv::test::BuildHomeDir() + "/Projects/demo.ziv");
     const QString out = dir.filePath("demo.pdf");
     Run(program, {"--print-project", demo, out}, &rc);
     QCOMPARE(rc, 0);
@@ -507,7 +509,7 @@ class SchemaEditorTest : public QObject {
     w.resize(1600, 1000);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(w.OpenProjectFile(MV_HOME_DIR "/Projects/demo.ziv"));
+    QVERIFY(w.OpenProjectFile(mv::test::BuildHomeDir() + "/Projects/demo.ziv"));
     auto save = [&](QWidget* widget, const QString& name) {
       QApplication::processEvents();
       QVERIFY(widget->grab().save(out + "/" + name + ".png"));
@@ -575,5 +577,5 @@ class SchemaEditorTest : public QObject {
   }
 };
 
-QTEST_MAIN(SchemaEditorTest)
+MV_GUI_TEST(SchemaEditorTest)
 #include "schema_editor_test.moc"

@@ -3,6 +3,8 @@
 // one undo step, and shows a refusal. With MV_SCREENS set to a folder, every
 // dialog and editor is also saved there as a picture.
 #include <QAction>
+#include "GuiTestMain.h"
+#include "BuildPaths.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -75,7 +77,7 @@ class RunningSystem {
   bool Start(const std::string& project, const std::string& log) {
     ProcessOptions o;
     o.outputFile = log;
-    if (!rt_.Start({std::string(MV_HOME_DIR) + "/morvantis-simrt", project, "--jtbus-port", "0", "--mvsvr-port", "0",
+    if (!rt_.Start({mv::test::BuildProgram("morvantis-simrt"), project, "--jtbus-port", "0", "--mvsvr-port", "0",
                     "--bind", "127.0.0.1"},
                    o))
       return false;
@@ -519,7 +521,7 @@ class TypeEditorsTest : public QObject {
   void demoProjectThroughTheWindow() {
     const std::string demo = home_ + "/Projects/demo.ziv";
     for (const char* ext : {".ziv", ".flt", ".sch", ".atg", ".ams"})
-      std::filesystem::copy_file(std::string(MV_HOME_DIR) + "/Projects/demo" + ext, home_ + "/Projects/demo" + ext,
+      std::filesystem::copy_file(mv::test::BuildHomeDir() + "/Projects/demo" + ext, home_ + "/Projects/demo" + ext,
                                  std::filesystem::copy_options::overwrite_existing);
     w_.reset();
     w_ = std::make_unique<MainWindow>(ProgramFolder(home_));
@@ -604,5 +606,5 @@ class TypeEditorsTest : public QObject {
   }
 };
 
-QTEST_MAIN(TypeEditorsTest)
+MV_GUI_TEST(TypeEditorsTest)
 #include "type_editors_test.moc"

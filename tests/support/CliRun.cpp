@@ -1,4 +1,5 @@
 #include "CliRun.h"
+#include "BuildPaths.h"
 
 #include <sys/wait.h>
 
@@ -13,7 +14,7 @@ std::string ShellQuote(const std::string& s) {
 }
 
 CliRun RunCli(const std::string& home, const std::string& args) {
-  std::string cmd = std::string(MV_CLI) + " --home " + ShellQuote(home) + " " + args + " 2>&1 </dev/null";
+  std::string cmd = mv::test::BuildProgram("morvantis-cli") + " --home " + ShellQuote(home) + " " + args + " 2>&1 </dev/null";
   CliRun r;
   FILE* f = popen(cmd.c_str(), "r");
   if (!f) return r;

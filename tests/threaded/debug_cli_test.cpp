@@ -2,6 +2,7 @@
 // debug link into a debug-port stand-in, and over TCP into the stand-in
 // runtime's tag bus.
 #include <gtest/gtest.h>
+#include "BuildPaths.h"
 
 #include <mutex>
 
@@ -48,7 +49,7 @@ class DebugCliTest : public ::testing::Test {
     return p.Dev(1)->Comps[2].Value;
   }
   ProcessResult Cli(std::vector<std::string> args) {
-    args.insert(args.begin(), {MV_CLI, "--home", home.Path()});
+    args.insert(args.begin(), {mv::test::BuildProgram("morvantis-cli"), "--home", home.Path()});
     ProcessOptions o;
     o.capture = true;
     o.timeoutMs = 120000;

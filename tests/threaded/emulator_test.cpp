@@ -3,6 +3,7 @@
 // runtime with a console in the emulator's place; and the stand-in started
 // directly when the runtime is missing.
 #include <gtest/gtest.h>
+#include "BuildPaths.h"
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -70,7 +71,7 @@ class EmulatorTest : public ::testing::Test {
     dataPort = a.Port();
     consolePort = b.Port();
 
-    std::string share = MV_HOME_DIR;
+    std::string share = mv::test::BuildHomeDir();
     ASSERT_TRUE(MakeDirs(home.File("emulator/jar/plugin")) && MakeDirs(home.File("emulator/jar/core")) &&
                 MakeDirs(home.File("cfg")));
     WriteFile(home.File("emulator/emulator.yml"), ReadFile(share + "/emulator/emulator.yml"));
@@ -92,7 +93,7 @@ class EmulatorTest : public ::testing::Test {
 
   std::unique_ptr<TEmulator> Emulator() {
     TEmulator::Options o;
-    o.programDir = MV_HOME_DIR;
+    o.programDir = mv::test::BuildHomeDir();
     return std::make_unique<TEmulator>(o);
   }
 

@@ -1,5 +1,6 @@
 // morvantis-cli loads into controller stand-ins end to end.
 #include <gtest/gtest.h>
+#include "BuildPaths.h"
 
 #include "I7188StandIn.h"
 #include "LoaderHome.h"
@@ -15,7 +16,7 @@ using test::LoaderHome;
 using test::U8;
 
 ProcessResult Cli(const LoaderHome& h, std::vector<std::string> args) {
-  args.insert(args.begin(), {MV_CLI, "--home", h.path()});
+  args.insert(args.begin(), {mv::test::BuildProgram("morvantis-cli"), "--home", h.path()});
   ProcessOptions o;
   o.capture = true;
   o.timeoutMs = 180000;

@@ -1,5 +1,6 @@
 // morvantis-cli tags and put-tag against stand-in servers of both protocols.
 #include <gtest/gtest.h>
+#include "BuildPaths.h"
 
 #include <mutex>
 
@@ -29,7 +30,7 @@ class OnlineCliTest : public ::testing::Test {
     ASSERT_TRUE(mvsvr.Start(0));
   }
   ProcessResult Cli(std::vector<std::string> args) {
-    args.insert(args.begin(), {MV_CLI, "--home", home.Path()});
+    args.insert(args.begin(), {mv::test::BuildProgram("morvantis-cli"), "--home", home.Path()});
     ProcessOptions o;
     o.capture = true;
     o.timeoutMs = 60000;

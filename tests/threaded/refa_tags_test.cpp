@@ -2,6 +2,7 @@
 // runtime serves a project's tags, the command line lists them, the REFA
 // table takes those under the module name and the editor's OK applies it.
 #include <gtest/gtest.h>
+#include "BuildPaths.h"
 
 #include "ModelUtil.h"
 #include "OnlineTestUtil.h"
@@ -29,7 +30,7 @@ TEST(RefaFromRunningTags, TheTableTakesTheModulesTags) {
   ChildProcess rt;
   ProcessOptions o;
   o.outputFile = dir.File("rt.log");
-  ASSERT_TRUE(rt.Start({std::string(MV_HOME_DIR) + "/morvantis-simrt", dir.File("plant.ziv"), "--jtbus-port", "0",
+  ASSERT_TRUE(rt.Start({mv::test::BuildProgram("morvantis-simrt"), dir.File("plant.ziv"), "--jtbus-port", "0",
                         "--mvsvr-port", "0", "--bind", "127.0.0.1"},
                        o));
   std::string port;
@@ -46,7 +47,7 @@ TEST(RefaFromRunningTags, TheTableTakesTheModulesTags) {
   ProcessOptions cap;
   cap.capture = true;
   cap.timeoutMs = 20000;
-  ProcessResult tags = RunProcess({MV_CLI, "--home", MV_HOME_DIR, "tags", "--protocol", "jtbus", "--host", "127.0.0.1",
+  ProcessResult tags = RunProcess({mv::test::BuildProgram("morvantis-cli"), "--home", mv::test::BuildHomeDir(), "tags", "--protocol", "jtbus", "--host", "127.0.0.1",
                                    "--port", Trim(port)},
                                   cap);
   rt.Terminate(2000);
@@ -61,7 +62,7 @@ TEST(RefaFromRunningTags, TheTableTakesTheModulesTags) {
   for (const auto& r : t.rows) tsv += r.name + "\t0\t1\t0\t\n";
   ASSERT_TRUE(WriteFileAtomic(dir.File("t.tsv"), tsv));
   ProcessResult refa =
-      RunProcess({MV_CLI, "--home", MV_HOME_DIR, "refa", dir.File("scada.ziv"), "0000", dir.File("t.tsv"), "--module",
+      RunProcess({mv::test::BuildProgram("morvantis-cli"), "--home", mv::test::BuildHomeDir(), "refa", dir.File("scada.ziv"), "0000", dir.File("t.tsv"), "--module",
                   "plant"},
                  cap);
   ASSERT_EQ(refa.exitCode, 0) << refa.output;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "CliCommon.h"
-#include "platform/HugePageHeap.h"
+#include "platform/Heap.h"
 #include "project/Workspace.h"
 #include "text/Cp1251.h"
 #include "text/Str.h"
@@ -44,7 +44,7 @@ void Usage() {
 }  // namespace mv::cli
 
 int main(int argc, char** argv) {
-  mv::UseHugePageHeap(argv);
+  mv::UseLargePageHeap();
   using namespace mv::cli;
   std::vector<std::string> argsIn(argv + 1, argv + argc);
   std::string homeArg;

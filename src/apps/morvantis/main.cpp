@@ -5,12 +5,12 @@
 #include "AutoLoad.h"
 #include "MainWindow.h"
 #include "Translations.h"
-#include "platform/HugePageHeap.h"
+#include "platform/Heap.h"
 #include "platform/ProgramFolder.h"
 #include "schema/SchemaExport.h"
 
 int main(int argc, char** argv) {
-  mv::UseHugePageHeap(argv);
+  mv::UseLargePageHeap();
   // --export-schema and --print-project write their file without a window.
   if (int rc = mv::RunOffscreenForm(argc, argv); rc >= 0) return rc;
   QApplication app(argc, argv);
