@@ -260,7 +260,7 @@ TLoaderBDebugForm::TLoaderBDebugForm(TLoaderBTcp7188ex& loader, OperationSink& l
     Run([this, report] {
       if (!loader_.Connected()) return;
       std::string answer;
-      bool ok = loader_.SendFrame(std::string("\x05") + "PREPARETOUPLOAD") && loader_.ReceiveFrame(2, answer) &&
+      bool ok = loader_.SendFrame(std::string("\x05" "PREPARETOUPLOAD")) && loader_.ReceiveFrame(2, answer) &&
                 answer == "!0";
       report("PrepareToUpload", ok);
     });
