@@ -17,7 +17,7 @@ while [ $# -gt 0 ]; do
   opts+=("$1")
   shift
 done
-dev=(-DMV_CCACHE=ON -DMV_SPLIT_DEBUG=ON -DMV_RELOCATABLE_DEBUG=ON)
+dev=(-DMV_CCACHE=ON -DMV_SPLIT_DEBUG=ON -DMV_RELATIVE_PATHS=ON)
 command -v mold > /dev/null && dev+=(-DMV_LINKER=mold)
 cmake -S "$(dirname "$0")/.." -B "$dir" -G Ninja "${dev[@]}" "${opts[@]}" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
 ninja -C "$dir" -j"$(nproc)" "${targets[@]}"
