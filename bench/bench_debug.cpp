@@ -7,6 +7,8 @@
 // the stand-in's own cost.
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
+
 #include <chrono>
 
 #include "DebugStandIn.h"
@@ -28,6 +30,10 @@ void PollOutputs(benchmark::State& state, DebugDialect dialect, int baud, int sp
     blocks.push_back(r.addr);
   }
   auto items = DebugPollItems(p, blocks, true);
+  if (items.size() != kOutputs) {
+    state.SkipWithError(("the poll list holds " + std::to_string(items.size()) + " outputs, not 500").c_str());
+    return;
+  }
   test::DebugStandIn plc(dialect, baud);
   // Values of every length: the text dialect's replies carry 1 to 4 digits.
   uint32_t x = 12345;
@@ -71,10 +77,16 @@ void PollOutputs(benchmark::State& state, DebugDialect dialect, int baud, int sp
   uint64_t replied = plc.BytesSent() - repliedBefore;
   link.Stop();
   const double values = static_cast<double>(after.valid - before.valid);
+  if (values <= 0) {
+    state.SkipWithError("no value arrived");
+    return;
+  }
   const double out = static_cast<double>(after.bytesOut - before.bytesOut);
   // What the controller sent: a line end the link discards unread was on the wire too.
   const double in = static_cast<double>(replied);
-  if (after.tries - before.tries != after.valid - before.valid) state.SkipWithError("requests were retried");
+  // A busy machine makes the link time out and ask again now and then: the
+  // retries are counted, and the bytes they cost stay in the figures.
+  state.counters["retries"] = static_cast<double>((after.tries - before.tries) - (after.valid - before.valid));
   const double lineBytesPerSecond = baud / 10.0;
   state.counters["out_per_value"] = out / values;
   state.counters["in_per_value"] = in / values;
@@ -92,4 +104,4 @@ BENCHMARK(BinaryAt38400)->UseManualTime()->Iterations(5)->Unit(benchmark::kMilli
 }  // namespace
 }  // namespace mv
 
-BENCHMARK_MAIN();
+MV_BENCHMARK_MAIN()

@@ -6,6 +6,8 @@
 // under a frame (16 ms).
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
+
 #include <QAction>
 #include <QDateTime>
 #include <QApplication>
@@ -73,10 +75,9 @@ struct Fixture {
   }
 };
 
-Fixture& F() {
-  static Fixture f;
-  return f;
-}
+// Made in main, inside the application object's lifetime.
+Fixture* gFixture = nullptr;
+Fixture& F() { return *gFixture; }
 
 void Pump(int ms) {
   QElapsedTimer t;
@@ -94,10 +95,14 @@ void BM_RefreshWatchedOutputs(benchmark::State& state) {
   w.show();
   w.OpenProjectFile(F().file);
   w.Blocks()->SelectBlock(0);
+  if (!mv::bench::FixtureIs(state, F().tags.size() == kBlocks * 256 && w.Doc().Project().BlockCount() == kBlocks,
+                            "the project binds " + std::to_string(F().tags.size()) + " outputs, not 5120"))
+    return;
   mv::DebugCommands& debug = *w.Debug();
   for (int i = 0; i < trendSeries; ++i) debug.AddToTrend(0, static_cast<size_t>(1 + i));
   w.Actions().Get("actTcpDebug")->trigger();
-  while (!debug.TcpOn()) Pump(10);
+  for (int i = 0; i < 500 && !debug.TcpOn(); ++i) Pump(10);
+  if (!mv::bench::FixtureIs(state, debug.TcpOn(), "TCP debugging did not start")) return;
   debug.RefreshTimer()->stop();  // the benchmark refreshes by itself
   if (trendSeries > 0) {
     // The trend as after five minutes of debugging: 1,200 samples a series.
@@ -142,8 +147,7 @@ BENCHMARK(BM_RefreshWatchedOutputs)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecon
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  Fixture fixture;
+  gFixture = &fixture;
+  return mv::bench::Run(argc, argv);
 }

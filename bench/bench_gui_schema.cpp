@@ -5,6 +5,8 @@
 // whole drag from press to the undo step on release).
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -16,6 +18,7 @@
 #include "model/Project.h"
 #include "platform/Fs.h"
 #include "schema/Geometry.h"
+#include "schema/SchemaBuild.h"
 #include "schema/SchemaCanvas.h"
 #include "schema/SchemaEdit.h"
 #include "text/Str.h"
@@ -25,7 +28,13 @@ namespace {
 constexpr int kBricks = 2000;
 constexpr int kSecondInputs = 1001;  // with one first input each from block 1 on: 3,000 references
 
-void MakeProject(mv::TProject& p) { mv::test::MakeChainProject(p, kBricks, kSecondInputs); }
+// The chain project with its group's schema built on a 6144 × 6144 canvas.
+void MakeProject(mv::TProject& p) {
+  mv::test::MakeChainProject(p, kBricks, kSecondInputs);
+  mv::TslSchema& s = *mv::CreateSchema(p, 1);
+  mv::SetCanvasSize(s, 6144, 6144);
+  mv::Build(p, s);
+}
 
 struct Fixture {
   std::string home = (std::filesystem::temp_directory_path() / "mvbenchschema").string();
@@ -62,9 +71,22 @@ struct Fixture {
   }
 };
 
-Fixture& F() {
-  static Fixture f;
-  return f;
+// Made in main, inside the application object's lifetime: no widget outlives it.
+Fixture* gFixture = nullptr;
+Fixture& F() { return *gFixture; }
+
+// The schema every benchmark works on: 2,000 bricks and 3,000 lines.
+bool FullSchema(benchmark::State& state) {
+  const mv::TslSchema* s = F().doc->Project().Schemas.ByGroup(1);
+  const size_t bricks = s ? s->Bricks.size() : 0, lines = s ? s->Lines.size() : 0;
+  return mv::bench::FixtureIs(state, bricks == kBricks && lines == 3000,
+                              "the schema has " + std::to_string(bricks) + " bricks and " + std::to_string(lines) +
+                                  " lines, not 2000 and 3000");
+}
+
+void CountShown(benchmark::State& state) {
+  state.counters["bricks"] = static_cast<double>(F().Schema().Bricks.size());
+  state.counters["lines"] = static_cast<double>(F().Schema().Lines.size());
 }
 
 void Send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
@@ -73,6 +95,7 @@ void Send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
 }
 
 void BM_ShowAndFirstPaint(benchmark::State& state) {
+  if (!FullSchema(state)) return;
   Fixture& f = F();
   for (auto _ : state) {
     auto c = f.NewCanvas();
@@ -80,19 +103,21 @@ void BM_ShowAndFirstPaint(benchmark::State& state) {
     c->Refresh();
     c->viewport()->render(&f.image);
   }
-  state.counters["bricks"] = static_cast<double>(f.Schema().Bricks.size());
-  state.counters["lines"] = static_cast<double>(f.Schema().Lines.size());
+  CountShown(state);
 }
 BENCHMARK(BM_ShowAndFirstPaint)->Unit(benchmark::kMillisecond);
 
 void BM_Repaint(benchmark::State& state) {
+  if (!FullSchema(state)) return;
   Fixture& f = F();
   f.Middle();
   for (auto _ : state) f.Paint();
+  CountShown(state);
 }
 BENCHMARK(BM_Repaint)->Unit(benchmark::kMillisecond);
 
 void BM_PanStep(benchmark::State& state) {
+  if (!FullSchema(state)) return;
   Fixture& f = F();
   f.Middle();
   int step = 16;
@@ -106,6 +131,7 @@ void BM_PanStep(benchmark::State& state) {
 BENCHMARK(BM_PanStep)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintWholeSchemaInView(benchmark::State& state) {
+  if (!FullSchema(state)) return;
   Fixture& f = F();
   f.canvas->ZoomToFit();
   for (auto _ : state) f.Paint();
@@ -133,6 +159,7 @@ QPoint Select200(Fixture& f) {
 }
 
 void BM_DragStep200(benchmark::State& state) {
+  if (!FullSchema(state)) return;
   Fixture& f = F();
   const QPoint at = Select200(f);
   QWidget* v = f.canvas->viewport();
@@ -150,6 +177,7 @@ BENCHMARK(BM_DragStep200)->Unit(benchmark::kMillisecond);
 
 // Press, ten steps of 4 pixels with their repaints, release (the undo step).
 void BM_WholeDrag200(benchmark::State& state) {
+  if (!FullSchema(state)) return;
   Fixture& f = F();
   const QPoint at = Select200(f);
   QWidget* v = f.canvas->viewport();
@@ -175,8 +203,7 @@ BENCHMARK(BM_WholeDrag200)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  Fixture fixture;
+  gFixture = &fixture;
+  return mv::bench::Run(argc, argv);
 }

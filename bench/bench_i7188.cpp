@@ -5,6 +5,8 @@
 // time is the loader's and the stand-in's own cost.
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
+
 #include <chrono>
 
 #include "I7188StandIn.h"
@@ -38,7 +40,7 @@ void MiniOsLoadBlocks(benchmark::State& state) {
   test::PtyController plc(test::PtyController::Os::MiniOs7v1);
   plc.Start();
   c.SetPort(plc.Device());
-  c.Open(kSpeed115200);
+  if (!bench::FixtureIs(state, c.Open(kSpeed115200), "the stand-in's port did not open")) return;
   c.SetReadTimeouts(3000, 3000);
   TLoaderA7188xa loader(c);
   const std::string data = test::LoaderHome::ZivBinary(kPayload);
@@ -72,7 +74,7 @@ void RomDosImageBlocks(benchmark::State& state) {
   test::PtyController plc(test::PtyController::Os::RomDos);
   plc.Start();
   c.SetPort(plc.Device());
-  c.Open(kSpeed57600);
+  if (!bench::FixtureIs(state, c.Open(kSpeed57600), "the stand-in's port did not open")) return;
   std::string said;
   c.Send("torom.exe\r");
   c.WaitFor(1000, "7188.exe)", said);
@@ -108,7 +110,7 @@ void HotLoadFrames(benchmark::State& state) {
   test::PtyController plc(test::PtyController::Os::MiniOs7v1, true);
   plc.Start();
   c.SetPort(plc.Device());
-  c.Open(kSpeed57600);
+  if (!bench::FixtureIs(state, c.Open(kSpeed57600), "the stand-in's port did not open")) return;
   c.SetReadTimeouts(2000, 2000);
   TLoaderA7188xa loader(c);
   uint64_t wire = 0;
@@ -131,4 +133,4 @@ BENCHMARK(HotLoadFrames)->UseManualTime()->Iterations(5)->Unit(benchmark::kMilli
 }  // namespace
 }  // namespace mv
 
-BENCHMARK_MAIN();
+MV_BENCHMARK_MAIN()

@@ -2,6 +2,8 @@
 // 100,000 tags of mixed types against a stand-in server on loopback.
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -101,10 +103,9 @@ class Loopback {
 
 void BM_PollCycle100k(benchmark::State& state) {
   static Loopback lb;
-  if (!lb.ok) {
-    state.SkipWithError("no connection");
+  if (!bench::FixtureIs(state, lb.ok && lb.client.Tags().Count() == Loopback::kTags,
+                        "the client did not connect to 100,000 tags"))
     return;
-  }
   const int mode = static_cast<int>(state.range(0));
   uint64_t step = 0;
   double wait = 0, decode = 0, encode = 0, server = 0;
@@ -150,4 +151,4 @@ BENCHMARK(BM_PollCycle100k)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecon
 
 }  // namespace
 
-BENCHMARK_MAIN();
+MV_BENCHMARK_MAIN()

@@ -3,52 +3,24 @@
 // save with its companion files) against copying the same output bytes into
 // the same folder, the open alone, and the heap per component while opening.
 #include <benchmark/benchmark.h>
+
 #include <fcntl.h>
-#include <malloc.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "BenchMain.h"
+#include "HeapCount.h"
 #include "RichProject.h"
 #include "model/Project.h"
 #include "platform/Fs.h"
 #include "project/ProjectFile.h"
 
-// Heap accounting: every allocation of the program goes through these, so the
-// peak of bytes in use over an operation is exact.
-namespace {
-std::atomic<size_t> gInUse{0};
-std::atomic<size_t> gPeak{0};
-
-void* Allocate(size_t n) {
-  void* p = std::malloc(n ? n : 1);
-  if (!p) throw std::bad_alloc();
-  size_t now = gInUse.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
-  size_t peak = gPeak.load();
-  while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
-  }
-  return p;
-}
-void Release(void* p) {
-  if (!p) return;
-  gInUse.fetch_sub(malloc_usable_size(p));
-  std::free(p);
-}
-}  // namespace
-
-void* operator new(size_t n) { return Allocate(n); }
-void* operator new[](size_t n) { return Allocate(n); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, size_t) noexcept { Release(p); }
-void operator delete[](void* p, size_t) noexcept { Release(p); }
 
 namespace {
 
@@ -69,6 +41,8 @@ struct Saved {
   std::string dir, path;
   std::vector<std::pair<std::string, size_t>> files;  // name and size of every file the save writes
   size_t comps = 0;
+  size_t blocks = 0;
+  bool saved = false;
   Saved() {
     dir = (std::filesystem::temp_directory_path() / "mvbenchproject").string();
     std::filesystem::remove_all(dir);
@@ -77,7 +51,8 @@ struct Saved {
     mv::TProject p;
     mv::test::GenerateProject(p, kBlocks);
     comps = CompCount(p);
-    mv::SaveProject(p, path);
+    blocks = p.BlockCount();
+    saved = mv::SaveProject(p, path).ok;
     for (const char* ext : {".mvp", ".ziv", ".atg", ".ams", ".flt", ".sch"}) {
       std::string f = mv::ChangeExt(path, ext);
       if (mv::FileExists(f)) files.emplace_back(f, std::filesystem::file_size(f));
@@ -94,6 +69,14 @@ struct Saved {
 Saved& S() {
   static Saved s;
   return s;
+}
+
+// Every benchmark here works on the largest project, saved with its XML copy.
+bool Largest(benchmark::State& state) {
+  const Saved& s = S();
+  return mv::bench::FixtureIs(state, s.saved && s.blocks == kBlocks && s.comps > 1000000 && s.files.size() >= 2,
+                              "the project holds " + std::to_string(s.blocks) + " blocks and " +
+                                  std::to_string(s.comps) + " components, not 28672 and over a million");
 }
 
 // What `cat a > b` does for every file of the save: read it and write the
@@ -130,6 +113,7 @@ double CopyOutputMs(bool over, bool sync) {
 // Open and save with the companion files, as `morvantis-cli resave` does,
 // beside copying the same bytes.
 void BM_Resave(benchmark::State& state) {
+  if (!Largest(state)) return;
   const Saved& s = S();
   double open = 0, save = 0, copyOver = 0, copyNew = 0, copySync = 0;
   for (auto _ : state) {
@@ -166,15 +150,16 @@ BENCHMARK(BM_Resave)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The open alone, and the heap it needs: the peak over the open and what the
 // open project keeps, per component.
 void BM_Open(benchmark::State& state) {
+  if (!Largest(state)) return;
   const Saved& s = S();
   size_t peak = 0, kept = 0, comps = 0;
   for (auto _ : state) {
-    size_t before = gInUse.load();
-    gPeak.store(before);
+    size_t before = mv::bench::gInUse.load();
+    mv::bench::gPeak.store(before);
     auto p = std::make_unique<mv::TProject>();
     if (!mv::OpenProject(*p, s.path).ok) state.SkipWithError("open failed");
-    peak = gPeak.load() - before;
-    kept = gInUse.load() - before;
+    peak = mv::bench::gPeak.load() - before;
+    kept = mv::bench::gInUse.load() - before;
     comps = CompCount(*p);
     state.PauseTiming();
     p.reset();
@@ -196,6 +181,7 @@ const std::string& ProjectText() {
 }
 
 void BM_ReadZivText(benchmark::State& state) {
+  if (!Largest(state)) return;
   const std::string& text = ProjectText();
   for (auto _ : state) {
     auto p = std::make_unique<mv::TProject>();
@@ -209,6 +195,7 @@ void BM_ReadZivText(benchmark::State& state) {
 BENCHMARK(BM_ReadZivText)->Unit(benchmark::kMillisecond);
 
 void BM_WriteZivText(benchmark::State& state) {
+  if (!Largest(state)) return;
   mv::TProject p;
   mv::ReadZivText(p, ProjectText(), "bench.ziv");
   size_t bytes = 0;
@@ -222,6 +209,7 @@ void BM_WriteZivText(benchmark::State& state) {
 BENCHMARK(BM_WriteZivText)->Unit(benchmark::kMillisecond);
 
 void BM_WriteMvpText(benchmark::State& state) {
+  if (!Largest(state)) return;
   mv::TProject p;
   mv::ReadZivText(p, ProjectText(), "bench.ziv");
   size_t bytes = 0;
@@ -236,4 +224,4 @@ BENCHMARK(BM_WriteMvpText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+MV_BENCHMARK_MAIN()

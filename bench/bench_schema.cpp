@@ -4,6 +4,8 @@
 // changes.
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
+
 #include "ModelUtil.h"
 #include "model/Project.h"
 #include "schema/SchemaBuild.h"
@@ -24,6 +26,13 @@ mv::TslSchema& NewSchema(mv::TProject& p) {
   return s;
 }
 
+// The chain project must give its schema every brick and line.
+bool Full(benchmark::State& state, const mv::TslSchema& s) {
+  return mv::bench::FixtureIs(state, s.Bricks.size() == kBricks && s.Lines.size() == 3000,
+                              "the schema has " + std::to_string(s.Bricks.size()) + " bricks and " +
+                                  std::to_string(s.Lines.size()) + " lines, not 2000 and 3000");
+}
+
 void Count(benchmark::State& state, const mv::TslSchema& s) {
   state.counters["bricks"] = static_cast<double>(s.Bricks.size());
   state.counters["lines"] = static_cast<double>(s.Lines.size());
@@ -32,6 +41,8 @@ void Count(benchmark::State& state, const mv::TslSchema& s) {
 void BM_BuildNew(benchmark::State& state) {
   mv::TProject p;
   MakeProject(p);
+  mv::Build(p, NewSchema(p));
+  if (!Full(state, p.Schemas.Items[0])) return;
   for (auto _ : state) {
     state.PauseTiming();
     mv::TslSchema& s = NewSchema(p);
@@ -47,6 +58,7 @@ void BM_BuildAgain(benchmark::State& state) {
   MakeProject(p);
   mv::TslSchema& s = NewSchema(p);
   mv::Build(p, s);
+  if (!Full(state, s)) return;
   for (auto _ : state) mv::Build(p, s);
   Count(state, s);
 }
@@ -54,4 +66,4 @@ BENCHMARK(BM_BuildAgain)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+MV_BENCHMARK_MAIN()

@@ -2,10 +2,11 @@
 // edits add, the time of a step's commit on such a project, and one undo and
 // redo of a group clone of 500 blocks.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <memory>
 
+#include "BenchMain.h"
+#include "HeapCount.h"
 #include "RichProject.h"
 #include "model/Groups.h"
 #include "model/Project.h"
@@ -16,10 +17,7 @@ namespace {
 
 constexpr size_t kBlocks = 0x7000;
 
-size_t HeapInUse() {
-  struct mallinfo2 mi = mallinfo2();
-  return mi.uordblks + mi.hblkhd;
-}
+size_t HeapInUse() { return mv::bench::gInUse.load(); }
 
 std::unique_ptr<mv::TProject> BigProject(size_t blocks) {
   auto p = std::make_unique<mv::TProject>();
@@ -29,9 +27,18 @@ std::unique_ptr<mv::TProject> BigProject(size_t blocks) {
 
 // 200 edits of one block each (a reference, a value, a name): the heap they
 // add, counted with the stack's own estimate beside it.
+// Every benchmark here works on a generated project of the size it asks for.
+bool Generated(benchmark::State& state, const mv::TProject& p, size_t blocks) {
+  return mv::bench::FixtureIs(state, p.BlockCount() == blocks && HeapInUse() > 0,
+                              "the project holds " + std::to_string(p.BlockCount()) + " blocks, not " +
+                                  std::to_string(blocks));
+}
+
 void BM_TwoHundredSingleBlockEdits(benchmark::State& state) {
+  const size_t empty = HeapInUse();
   auto p = BigProject(kBlocks);
-  const size_t project = HeapInUse();
+  if (!Generated(state, *p, kBlocks)) return;
+  const size_t project = HeapInUse() - empty;
   for (auto _ : state) {
     mv::UndoStack undo;
     const size_t before = HeapInUse();
@@ -53,6 +60,7 @@ BENCHMARK(BM_TwoHundredSingleBlockEdits)->Unit(benchmark::kMillisecond)->Iterati
 // wide parts are copied and compared each time).
 void BM_OneStepOnTheBigProject(benchmark::State& state) {
   auto p = BigProject(kBlocks);
+  if (!Generated(state, *p, kBlocks)) return;
   mv::UndoStack undo;
   unsigned i = 0;
   for (auto _ : state) {
@@ -67,6 +75,7 @@ BENCHMARK(BM_OneStepOnTheBigProject)->Unit(benchmark::kMicrosecond);
 // A group of 500 blocks cloned, then undone and redone.
 void BM_UndoRedoOfAGroupCloneOf500(benchmark::State& state) {
   auto p = BigProject(kBlocks - 600);
+  if (!Generated(state, *p, kBlocks - 600)) return;
   // Every generated block whose name carries the mark goes into the group.
   for (unsigned a = 0; a < 500; ++a) p->Edit(a)->Name = "Линия 1 блок " + std::to_string(a);
   int32_t g = mv::AddGroup(*p, 0, "Линия 1", "Линия 1*", "");
@@ -76,7 +85,8 @@ void BM_UndoRedoOfAGroupCloneOf500(benchmark::State& state) {
   o.newText = "Линия 2";
   mv::CloneResult r;
   mv::RecordStep(undo, *p, "clone", [&] { r = mv::CloneGroup(*p, g, o); });
-  if (!r.ok || r.blocks != 500) state.SkipWithError("the clone did not take 500 blocks");
+  if (!mv::bench::FixtureIs(state, r.ok && r.blocks == 500, "the clone took " + std::to_string(r.blocks) + " blocks, not 500"))
+    return;
   for (auto _ : state) {
     undo.Undo(*p);
     undo.Redo(*p);
@@ -87,4 +97,4 @@ BENCHMARK(BM_UndoRedoOfAGroupCloneOf500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+MV_BENCHMARK_MAIN()

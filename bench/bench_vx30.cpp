@@ -2,6 +2,8 @@
 // bootstrap loader puts on the line per image byte.
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
+
 #include "Vx30Support.h"
 #include "platform/OperationSink.h"
 #include "vx30/TexasBsl.h"
@@ -26,8 +28,15 @@ const TProject& FullProject() {
 }
 
 // The tables in memory, with the progress line the window would show.
+// The benchmarks below translate the largest project.
+bool Full(benchmark::State& state, const TProject& p) {
+  return bench::FixtureIs(state, p.BlockCount() == kBlocks,
+                          "the project holds " + std::to_string(p.BlockCount()) + " blocks, not 28672");
+}
+
 void BM_TranslateProject(benchmark::State& state) {
   const TProject& p = FullProject();
+  if (!Full(state, p)) return;
   std::string last;
   size_t bytes = 0;
   for (auto _ : state) {
@@ -45,6 +54,7 @@ BENCHMARK(BM_TranslateProject)->Unit(benchmark::kMillisecond);
 // The same with the files written (prjset.asm and the seven tables).
 void BM_GenerateFiles(benchmark::State& state) {
   const TProject& p = FullProject();
+  if (!Full(state, p)) return;
   test::TempDir dir;
   for (auto _ : state) {
     TVXConf conf("p149_1", nullptr);
@@ -68,10 +78,7 @@ void BM_BslWire(benchmark::State& state) {
   std::string text = "@4001\n";
   for (int i = 0; i < 4096; ++i) text += "A5" + std::string(i % 16 == 15 ? "\n" : " ");
   img.LoadText(text + "q\n");
-  if (!img.Loaded) {
-    state.SkipWithError("image");
-    return;
-  }
+  if (!bench::FixtureIs(state, img.Loaded && img.TotalBytes() == 4096, "the image is not 4 KB")) return;
   uint64_t sent = 0, received = 0;
   size_t exchanges = 0;
   for (auto _ : state) {
@@ -102,4 +109,4 @@ BENCHMARK(BM_BslWire)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+MV_BENCHMARK_MAIN()
