@@ -35,7 +35,8 @@ std::string EntryHead(const DiffEntry& e) {
 }
 
 std::string FieldLine(const FieldDiff& f) {
-  std::string s = f.component.empty() ? "" : f.component + ": ";
+  const bool whole = f.field == "component_added" || f.field == "component_removed";
+  std::string s = f.component.empty() || whole ? "" : f.component + ": ";
   s += FieldCaption(f.field);
   if (f.oldValue.empty() && !f.newValue.empty()) return s + ": " + f.newValue;
   if (f.newValue.empty() && !f.oldValue.empty() && f.field.find("removed") != std::string::npos)
