@@ -155,6 +155,10 @@ ProjectSettings NormalizedSettings(ProjectSettings s) {
   if (IsBlank(s.ComBaud[3])) s.ComBaud[3] = "57600";
   s.IpAddr = NormalizeIp(s.IpAddr);
   s.IpMask = NormalizeIp(s.IpMask);
+  // What reading the file makes of the empty forms.
+  if (s.IpMask == "0.0.0.0") s.IpMask = "255.255.255.0";
+  if (s.IpAddr == "0.0.0.0") s.IpAddr = "192.168.0.10";
+  if (s.IpPort == 0) s.IpPort = 10100;
   return s;
 }
 
