@@ -82,15 +82,6 @@ std::string TagText(const TDevComp& c) {
   return s;
 }
 
-// What the file writes of a command list (lines with CR LF).
-std::string SavedCmdList(const std::string& s) {
-  std::string out;
-  for (auto line : SplitLines(s)) {
-    out += line;
-    out += "\r\n";
-  }
-  return out;
-}
 std::string OneLine(std::string_view s) {
   std::string t = ReplaceAll(TrimRight(s), "\r\n", " | ");
   return ReplaceAll(t, "\n", " | ");
@@ -480,6 +471,17 @@ std::string FieldCaption(const std::string& field) {
 }
 
 const std::vector<CompField>& CompFields() { return kCompFields; }
+
+// What the file writes of a command list (lines with CR LF).
+std::string SavedCmdList(const std::string& s) {
+  std::string out;
+  for (auto line : SplitLines(s)) {
+    out += line;
+    out += "\r\n";
+  }
+  return out;
+}
+
 
 bool SameSavedComp(const TDevComp& a, const TDevComp& b) {
   if (!SameKey(a, b)) return false;

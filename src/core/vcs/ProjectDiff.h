@@ -94,6 +94,8 @@ bool SameTypeState(const TBaseDevice& a, const TBaseDevice& b);
 std::vector<int> MatchComments(const std::vector<TslComment>& a, const std::vector<TslComment>& b);
 // Whether two blocks hold the same project data as the file keeps it (order aside).
 bool SameSavedBlock(const TBaseDevice& a, const TBaseDevice& b);
+// What the file writes of a command list (its lines, each with CR LF).
+std::string SavedCmdList(const std::string& cmdList);
 // "0012 TRIG [PUMP1]Насос 1" and the name line alone.
 std::string BlockTitle(const TBaseDevice& d);
 

@@ -25,14 +25,6 @@ std::string Text(bool v) { return v ? "да" : "нет"; }
 std::string Text(uint8_t v) { return DecStr(v); }
 
 std::string Blankless(const std::string& s) { return IsBlank(s) ? std::string() : s; }
-std::string CmdLines(const std::string& s) {
-  std::string out;
-  for (auto line : SplitLines(s)) {
-    out += line;
-    out += "\r\n";
-  }
-  return out;
-}
 
 std::string CompNames(const TBaseDevice& d) {
   std::string s;
@@ -403,7 +395,7 @@ class Merger {
     hdr("description", [](const TBaseDevice& d) { return Blankless(d.Descr); }, [](TBaseDevice& x, const TBaseDevice& y) { x.Descr = y.Descr; });
     hdr("groups", [](const TBaseDevice& d) { return Blankless(d.GroupStr); }, [](TBaseDevice& x, const TBaseDevice& y) { x.GroupStr = y.GroupStr; });
     hdr("com_thread", [](const TBaseDevice& d) { return d.ComThread; }, [](TBaseDevice& x, const TBaseDevice& y) { x.ComThread = y.ComThread; });
-    hdr("command_list", [](const TBaseDevice& d) { return CmdLines(d.CmdList); }, [](TBaseDevice& x, const TBaseDevice& y) { x.CmdList = y.CmdList; });
+    hdr("command_list", [](const TBaseDevice& d) { return SavedCmdList(d.CmdList); }, [](TBaseDevice& x, const TBaseDevice& y) { x.CmdList = y.CmdList; });
 
     // Components: a side that changed their set (or the state the type keeps
     // with them) gives the shape; the fields of the components the base had
