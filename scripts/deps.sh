@@ -2,9 +2,16 @@
 # Installs the Debian packages the build, the tests and the demo need, when missing.
 # With --fuzz, also clang and its libFuzzer runtime (scripts/fuzz.sh).
 set -euo pipefail
-PKGS=(cmake ninja-build g++ pkg-config libpcre2-dev libpugixml-dev libgtest-dev libgmock-dev
-      libbenchmark-dev qt6-base-dev qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev
-      xvfb xauth fonts-dejavu-core ccache mold libmimalloc-dev srecord jq imagemagick qt6-translations-l10n dpkg-dev qt6-svg-dev poppler-utils)
+# One line per purpose, so that changes to the list merge cleanly.
+PKGS=(
+  cmake ninja-build g++ pkg-config ccache mold                      # the build
+  libpcre2-dev libpugixml-dev libmimalloc-dev                       # the core
+  qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev         # the windows
+  libxkbcommon-dev libgl-dev qt6-translations-l10n fonts-dejavu-core
+  libgtest-dev libgmock-dev libbenchmark-dev jq                     # tests and benchmarks
+  xvfb xauth imagemagick poppler-utils srecord git                  # what the tests run
+  dpkg-dev                                                          # the package
+)
 if [ "${1:-}" = "--fuzz" ]; then
   PKGS+=(clang libclang-rt-14-dev)
 fi

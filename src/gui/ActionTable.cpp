@@ -41,6 +41,9 @@ const Row kRows[] = {
     {"Файл", "actPrint", "Печать проекта", "Ctrl+P", 0, kNoIcon},
     {"Файл", "actExportSchema", "Экспорт схемы...", "", 0, kNoIcon},
     {"Файл", "-", nullptr, nullptr, 0, kNoIcon},
+    {"Файл", "actCompareFile", "Сравнить с файлом…", "", 0, kNoIcon},
+    {"Файл", "actCompareSaved", "Сравнить с сохранённым", "", 0, kNoIcon},
+    {"Файл", "-", nullptr, nullptr, 0, kNoIcon},
     {"Файл", "actExit", "Выход", "", 0, kNoIcon},
 
     {"Правка", "actUndo", "Отменить", "Ctrl+Z", kTool, QStyle::SP_ArrowBack},

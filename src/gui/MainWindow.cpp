@@ -33,6 +33,7 @@
 #include "QtText.h"
 #include "SmallDialogs.h"
 #include "schema/SchemaPanel.h"
+#include "vcs/CompareDock.h"
 #include "online/DebugCommands.h"
 #include "online/DataClient.h"
 #include "online/DebugSession.h"
@@ -81,6 +82,9 @@ MainWindow::MainWindow(const ProgramFolder& home, QWidget* parent)
   schema_ = new SchemaPanel(*doc_, *actions_, this);
   schema_->Attach(*this);
   new ExchangeCommands(*this);
+  compare_ = new CompareDock(*this, *doc_, *actions_);
+  addDockWidget(Qt::RightDockWidgetArea, compare_);
+  compare_->hide();
   ReadSettings();
   if (!help_.Load(home.Find("cfg/SpecHlp.dat")))
     CurrentPrompts().error(this, QStringLiteral("Ошибка открытия файла контекстной помощи cfg\\SpecHlp.dat!"));

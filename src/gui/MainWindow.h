@@ -23,6 +23,7 @@ class BlockCommands;
 class BlockDetails;
 class BlockPanel;
 class ComponentLists;
+class CompareDock;
 class DebugCommands;
 class Document;
 class EmulatorCommands;
@@ -54,6 +55,7 @@ class MainWindow : public QMainWindow {
   SchemaPanel* Schema() const { return schema_; }
   DebugCommands* Debug() const { return debug_; }
   EmulatorCommands* Emulator() const { return emulator_; }
+  CompareDock* Compare() const { return compare_; }
   NavigationHistory& History() { return history_; }
   MvSettings& Settings() { return settings_; }
   QLabel* MessagePanel() const { return msgLabel_; }
@@ -114,6 +116,7 @@ class MainWindow : public QMainWindow {
   SchemaPanel* schema_ = nullptr;
   DebugCommands* debug_ = nullptr;
   EmulatorCommands* emulator_ = nullptr;
+  CompareDock* compare_ = nullptr;
   QSplitter* leftSplit_ = nullptr;
   QSplitter* mainSplit_ = nullptr;
   QLabel* fileLabel_ = nullptr;

@@ -69,9 +69,10 @@ int main(int argc, char** argv) {
   Args args;
   for (; i < argsIn.size(); ++i) {
     const std::string& a = argsIn[i];
-    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-      bool takesValue = false;
-      for (const auto& o : cmd->valueOptions) takesValue = takesValue || o == a;
+    // An option the command names as taking a value may be a short one ("-o").
+    bool takesValue = false;
+    for (const auto& o : cmd->valueOptions) takesValue = takesValue || o == a;
+    if (takesValue || (a.size() > 2 && a.compare(0, 2, "--") == 0)) {
       if (takesValue) {
         if (i + 1 >= argsIn.size()) {
           std::fprintf(stderr, "%s needs a value\n", a.c_str());
