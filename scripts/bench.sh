@@ -67,8 +67,10 @@ figures=(
   "bench_vx30|BM_TranslateProject$|real_time|ms|VX-30 translation of 28,672 blocks"
   "bench_vx30|BM_BslWire/|line_s_with_answer_gaps|s|bootstrap loader: line time of a 4 KB image"
   "bench_i7188|MiniOsLoadBlocks/|wire_per_payload|x|MiniOS7 load: bytes on the wire per payload byte"
-  "bench_vcs|BM_Diff|real_time|ms|diff of the 28,672-block project, 100 changes"
-  "bench_vcs|BM_Merge|real_time|ms|three-way merge of the 28,672-block project"
+  "bench_vcs|BM_DiffLargest/|diff_ms|ms|diff of the 28,672-block project against a copy with 100 changes"
+  "bench_vcs|BM_DiffLargest/|x_open3|x|  the diff against opening the three projects"
+  "bench_vcs|BM_MergeLargest/|merge_ms|ms|three-way merge of two such copies"
+  "bench_vcs|BM_MergeLargest/|x_open3|x|  the merge against opening the three projects"
 )
 rows=()
 printf '\n%-66s %12s  %s\n' "figure" "value" "unit"

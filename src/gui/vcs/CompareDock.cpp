@@ -1,6 +1,7 @@
 #include "CompareDock.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -56,7 +57,10 @@ CompareDock::CompareDock(MainWindow& window, Document& doc, ActionTable& actions
   connect(refresh, &QPushButton::clicked, this, &CompareDock::Refresh);
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* it) { OnActivated(it); });
   actions.Bind("actCompareFile", [this] {
-    QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Сравнить с файлом"), QString(),
+    // Another version of a project is usually beside it.
+    const std::string& open = doc_.Project().FileName;
+    const QString dir = open.empty() ? QString() : QFileInfo(QString::fromStdString(open)).absolutePath();
+    QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Сравнить с файлом"), dir,
                                              QStringLiteral("Проекты (*.ziv)"));
     if (!f.isEmpty()) CompareWith(S(f));
   });
@@ -92,8 +96,13 @@ void CompareDock::Refresh() {
   diff_ = DiffProjects(other, doc_.Project());
   title_->setText(QStringLiteral("%1 → открытый проект").arg(QString::fromStdString(path_)));
   Fill();
-  show();
+  if (isHidden()) {
+    // Wide enough for the differences' texts beside the lists.
+    show();
+    window_.resizeDocks({this}, {window_.width() * 2 / 5}, Qt::Horizontal);
+  }
   raise();
+  for (int c = 0; c < tree_->columnCount(); ++c) tree_->resizeColumnToContents(c);
 }
 
 void CompareDock::Fill() {
