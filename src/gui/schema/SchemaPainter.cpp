@@ -71,6 +71,9 @@ QRectF DrawnExtent(const TslSchema& s) {
     for (const auto& m : b.OutputMarks) add(OutputMarkRect(b, m, font));
   }
   for (const auto& c : s.Comments) add({c.Left, c.Top, c.Width, c.Height});
+  // A line laid by hand may run outside every brick.
+  for (const auto& l : s.Lines)
+    if (!l.Points.empty()) r = r.united(Extent(l));
   if (r.isEmpty()) return QRectF(0, 0, s.Width, s.Height);
   return r.adjusted(-16, -16, 16, 16);
 }
