@@ -8,6 +8,7 @@
 #include "GuiTestMain.h"
 #include "BuildPaths.h"
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,13 +73,18 @@ QPoint OutputPinOf(SchemaCanvas* c, const TslBrick& b, size_t pin) {
 }
 QPoint InputPinOf(SchemaCanvas* c, const TslBrick& b, size_t pin) { return At(c, b.Left + 4, b.Top + b.InputPins.at(pin).PinY); }
 
-// Everything a schema draws, in canvas coordinates: bricks, marks, line
-// points and comments.
-std::vector<QRect> DrawnParts(const TslSchema& s) {
+// Everything a schema draws, in canvas coordinates: bricks with their names
+// (8-point text, centred under the brick), marks, line points and comments.
+std::vector<QRect> DrawnParts(const TProject& p, const TslSchema& s) {
   std::vector<QRect> out;
   auto add = [&](const TslRect& r) { out.emplace_back(r.Left, r.Top, r.Width, r.Height); };
+  QFont footer(QStringLiteral("DejaVu Sans"));
+  footer.setPixelSize(qRound(8 * 96.0 / 72));
+  const QFontMetricsF names(footer);
   for (const auto& b : s.Bricks) {
     add(BrickRect(b));
+    const double name = names.horizontalAdvance(Q(p.Dev(b.Addr)->Name));
+    out.emplace_back(qFloor(b.Left + b.Width / 2.0 - name / 2), b.Top + b.Height - 16, qCeil(name), 16);
     for (const auto& m : b.InputMarks) add(InputMarkRect(b, m, SchemaFont()));
     for (const auto& m : b.OutputMarks) add(OutputMarkRect(b, m, SchemaFont()));
   }
@@ -630,6 +636,11 @@ class SchemaEditorTest : public QObject {
            s.Bricks[1].Left = 40;
            s.Bricks[1].Top = 40;
          }},
+        {"a long name at the edge",
+         [&](TslSchema& s) {
+           p.Edit(1)->Name = S(QStringLiteral("Pump 2: насос подачи воды на правом краю"));
+           s.Bricks[1].Left = 1280 - s.Bricks[1].Width;
+         }},
         {"a comment far out",
          [](TslSchema& s) {
            TslComment& k = AddComment(s);
@@ -653,7 +664,7 @@ class SchemaEditorTest : public QObject {
       c->SetZoom(1.0);
       c->ZoomToFit();
       const QRect view = c->viewport()->rect();
-      for (const QRect& r : DrawnParts(SchemaOf(*w))) {
+      for (const QRect& r : DrawnParts(p, SchemaOf(*w))) {
         const QRect shown(c->ToView(r.topLeft()), c->ToView(r.bottomRight() + QPoint(1, 1)));
         QVERIFY2(view.contains(shown.adjusted(0, 0, -1, -1)),
                  qPrintable(QString("%1: (%2, %3) %4 x %5 out of view at %6 %")

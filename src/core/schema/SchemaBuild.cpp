@@ -370,7 +370,8 @@ bool BuildWith(const TProject& p, TslSchema& s, const SchemaEnv& env, const TOut
     changed = true;
   }
   for (auto& b : s.Bricks) Rebuild(p, b, env);
-  BrickPlacer placer(s);
+  // The placer files every brick and comment: made only for a new brick.
+  std::optional<BrickPlacer> placer;
   for (uint16_t a : members) {
     if (placed[a]) continue;
     TslBrick b;
@@ -378,7 +379,8 @@ bool BuildWith(const TProject& p, TslSchema& s, const SchemaEnv& env, const TOut
     b.Hint = p.Dev(a)->Name;
     b.UseGlobalPinFilter = true;
     Rebuild(p, b, env);
-    TslPoint at = placer.Next(b.Width, b.Height);
+    if (!placer) placer.emplace(s);
+    TslPoint at = placer->Next(b.Width, b.Height);
     b.Left = at.x;
     b.Top = at.y;
     s.Bricks.push_back(std::move(b));

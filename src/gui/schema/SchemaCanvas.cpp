@@ -114,7 +114,7 @@ QPoint SchemaCanvas::ToView(QPointF c) const {
 QRectF SchemaCanvas::SceneRect() const {
   const TslSchema* s = Schema();
   if (!s) return {};
-  return QRectF(0, 0, s->Width, s->Height).united(DrawnExtent(*s));
+  return QRectF(0, 0, s->Width, s->Height).united(DrawnExtent(doc_.Project(), *s));
 }
 
 void SchemaCanvas::UpdateScrollRanges() {
@@ -153,7 +153,7 @@ void SchemaCanvas::SetZoom(double z, std::optional<QPoint> anchor) {
 void SchemaCanvas::ZoomToFit() {
   const TslSchema* s = Schema();
   if (!s) return;
-  const QRectF drawn = DrawnExtent(*s);
+  const QRectF drawn = DrawnExtent(doc_.Project(), *s);
   // Twice: the scroll bars may come or go with the new zoom, and the view
   // with them.
   for (int pass = 0; pass < 2; ++pass) {

@@ -53,7 +53,7 @@ void PaintSchemaPage(QPainter& g, const QRectF& page, const TProject& p, const T
   const double titleHeight = QFontMetricsF(title, g.device()).height() * 1.6;
   g.drawText(QRectF(page.left(), page.top(), page.width(), titleHeight), Qt::AlignLeft | Qt::AlignTop, Q(s.Alias));
   const QRectF area(page.left(), page.top() + titleHeight, page.width(), page.height() - titleHeight);
-  const QRectF drawn = DrawnExtent(s);
+  const QRectF drawn = DrawnExtent(p, s);
   const double scale = std::min(area.width() / drawn.width(), area.height() / drawn.height());
   g.translate(area.left(), area.top());
   g.scale(scale, scale);
@@ -73,7 +73,7 @@ QString ExportSchema(const TProject& p, const TslSchema& s, const QString& path)
     w.setResolution(300);
     w.setTitle(Q(s.Alias));
     w.setCreator(QStringLiteral("Morvantis"));
-    const QRectF drawn = DrawnExtent(s);
+    const QRectF drawn = DrawnExtent(p, s);
     w.setPageSize(QPageSize(QPageSize::A4));
     w.setPageOrientation(drawn.width() >= drawn.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
     w.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);

@@ -34,7 +34,7 @@ struct SchemaPaintOptions {
 
 // What a schema draws on: its bricks with their marks, its lines and its
 // comments, with a margin (the whole canvas when it is empty).
-QRectF DrawnExtent(const TslSchema& s);
+QRectF DrawnExtent(const TProject& p, const TslSchema& s);
 
 // Colours of the schema, 0x00BBGGRR values as the schema keeps them.
 QColor ColorOf(int32_t bgr);
