@@ -1,17 +1,22 @@
 // Undo on the largest project (28,672 blocks): the memory 200 single-block
 // edits add, the time of a step's commit on such a project, and one undo and
-// redo of a group clone of 500 blocks.
+// redo of a group clone of 500 blocks, and a step that touches every block
+// of a project with schemas.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "BenchMain.h"
 #include "HeapCount.h"
 #include "RichProject.h"
 #include "model/Groups.h"
+#include "model/Order.h"
 #include "model/Project.h"
 #include "project/GroupClone.h"
 #include "project/UndoStack.h"
+#include "schema/SchemaBuild.h"
+#include "schema/SchemaEdit.h"
 
 namespace {
 
@@ -94,6 +99,27 @@ void BM_UndoRedoOfAGroupCloneOf500(benchmark::State& state) {
   state.counters["blocks"] = static_cast<double>(r.blocks);
 }
 BENCHMARK(BM_UndoRedoOfAGroupCloneOf500)->Unit(benchmark::kMillisecond);
+
+// The processing order reversed (every block touched) on the big project
+// with 40 schemas of 100 bricks each; with the argument 1 the stack brings
+// the schemas of the touched blocks in step before it records, as the window's does.
+void BM_OrderStepWithSchemas(benchmark::State& state) {
+  auto p = BigProject(kBlocks);
+  for (unsigned g = 0; g < 40; ++g) {
+    const std::string name = "Node " + std::to_string(g);
+    for (unsigned i = 0; i < 100; ++i) p->Edit(g * 100 + i)->Name = name + " block " + std::to_string(i);
+    const int32_t id = mv::AddGroup(*p, 0, name, name + " *", "");
+    mv::Build(*p, *mv::CreateSchema(*p, id));
+  }
+  mv::UndoStack undo;
+  if (state.range(0)) undo.SetSchemaEnv(mv::SchemaEnv{});
+  for (auto _ : state) {
+    std::vector<uint16_t> rows = mv::BlocksInOrder(*p);
+    std::reverse(rows.begin(), rows.end());
+    mv::RecordStep(undo, *p, "order", [&] { mv::ApplyOrder(*p, rows); });
+  }
+}
+BENCHMARK(BM_OrderStepWithSchemas)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

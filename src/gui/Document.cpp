@@ -13,7 +13,9 @@ const char kCaption[] = "Система программирования ПЛК 
 }
 
 Document::Document(ProgramFolder home, QWidget* dialogParent)
-    : home_(std::move(home)), dialogParent_(dialogParent), projectsDir_(ProjectsFolder(home_, "")) {}
+    : home_(std::move(home)), dialogParent_(dialogParent), projectsDir_(ProjectsFolder(home_, "")) {
+  undo_.SetSchemaEnv(schemaEnv_);
+}
 
 Document::~Document() { undo_.Clear(); }
 
@@ -40,6 +42,11 @@ bool Document::Change(const QString& name, const std::function<void()>& action) 
     AfterStackMove();
   }
   return recorded;
+}
+
+void Document::SetSchemaEnv(const SchemaEnv& env) {
+  schemaEnv_ = env;
+  undo_.SetSchemaEnv(env);
 }
 
 void Document::RenameLastStep(const QString& name) {
@@ -113,7 +120,7 @@ bool Document::Open(const std::string& path) {
   if (!FileExists(path)) return false;
   emit message(QStringLiteral("Загрузка логических блоков..."));
   project_.Clear();
-  FileResult r = OpenProject(project_, path);
+  FileResult r = OpenProject(project_, path, schemaEnv_);
   exists_ = true;
   unsaved_ = false;
   if (!r.ok) {

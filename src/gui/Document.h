@@ -17,6 +17,7 @@
 #include "platform/ProgramFolder.h"
 #include "project/UndoStack.h"
 #include "project/Workspace.h"
+#include "schema/SchemaBuild.h"
 
 class QWidget;
 
@@ -43,6 +44,10 @@ class Document : public QObject {
   // Returns true when the action changed the project. Nested calls join the
   // step that is open.
   bool Change(const QString& name, const std::function<void()>& action);
+  // What the schemas are built with (the global pin filters): opening a
+  // project reads the schema file with it, and every step brings the schemas
+  // its blocks belong to in step with them before it is recorded.
+  void SetSchemaEnv(const SchemaEnv& env);
   UndoStack& Undo() { return undo_; }
   // Names the last step anew (its subject is known only after it ran).
   void RenameLastStep(const QString& name);
@@ -85,6 +90,7 @@ class Document : public QObject {
   UndoStack undo_;
   RecentList recent_;
   std::string projectsDir_;
+  SchemaEnv schemaEnv_;
   bool exists_ = false;
   bool unsaved_ = false;     // modified without a step to undo
   bool lastModified_ = false;

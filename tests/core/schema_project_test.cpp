@@ -6,6 +6,7 @@
 #include "CliRun.h"
 
 #include <cstdio>
+#include <functional>
 #include <sys/wait.h>
 
 #include "ModelUtil.h"
@@ -15,6 +16,7 @@
 #include "project/Factory.h"
 #include "project/ProjectFile.h"
 #include "schema/Geometry.h"
+#include "schema/PinFilter.h"
 #include "schema/SchemaBuild.h"
 #include "schema/SchemaEdit.h"
 #include "text/Str.h"
@@ -125,6 +127,51 @@ TEST(SchemaProject, CommandLine) {
   for (const char* bad : {" x show", " 1 frob", " 1 rename", " 1 show extra"})
     EXPECT_EQ(Cli("schema " + f + bad).code, 2) << bad;
   EXPECT_EQ(Cli("schema " + (dir / "none.ziv") + " 1 show").code, 2);
+}
+
+// Reading the schema file keeps a line only when both its ends are among the
+// pins its bricks show; the file is then in step with the blocks.
+TEST(SchemaProject, ReadingDropsLinesOfHiddenPins) {
+  struct Case {
+    const char* what;
+    std::function<void(TslSchema&, TslGlobalPinFilter&)> setup;
+    size_t lines;
+  };
+  const Case cases[] = {
+      {"no filter", [](TslSchema&, TslGlobalPinFilter&) {}, 1},
+      {"the brick's own filter hides the input",
+       [](TslSchema& s, TslGlobalPinFilter&) {
+         s.Bricks[1].UsePinFilter = true;
+         s.Bricks[1].PinExcl = "Set";
+       },
+       0},
+      {"masks of an own filter that is off", [](TslSchema& s, TslGlobalPinFilter&) { s.Bricks[1].PinExcl = "Set"; }, 1},
+      {"the type's global filter hides the output",
+       [](TslSchema&, TslGlobalPinFilter& g) { g.Edit("TRIG").PinExcl = "Output"; }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string f = dir / "p.ziv";
+    MakeProject(f);
+    TProject p;
+    ASSERT_TRUE(OpenProject(p, f).ok);
+    TslSchema& s = *CreateSchema(p, 1);
+    Build(p, s);
+    ASSERT_EQ(s.Lines.size(), 1u);
+    TslGlobalPinFilter global;
+    SchemaEnv env;
+    env.GlobalFilter = &global;
+    c.setup(s, global);
+    ASSERT_TRUE(SaveProject(p, f).ok);
+    ASSERT_NE(test::ReadFile(dir / "p.sch").find("<l "), std::string::npos);  // the file holds the line
+
+    TProject q;
+    ASSERT_TRUE(OpenProject(q, f, env).ok);
+    TslSchema& read = q.Schemas.Items.at(0);
+    EXPECT_EQ(read.Lines.size(), c.lines);
+    EXPECT_FALSE(Build(q, read, env));  // nothing left for the first Build to change
+  }
 }
 
 // The demo project shows a schema for every group but the folder, laid out

@@ -372,8 +372,9 @@ TEST(SchemaBuild, AliasAndBricks) {
   ASSERT_EQ(s.Bricks.size(), 2u);
   EXPECT_EQ(s.Bricks[0].Addr, 2);
   EXPECT_EQ(s.Bricks[1].Addr, 0);
-  // The first free cell: block 1 left (32, 32) free.
-  EXPECT_EQ(std::make_pair(s.Bricks[1].Left, s.Bricks[1].Top), std::make_pair(32, 32));
+  // The first clear cell: at (32, 32), freed by block 1, the new brick would
+  // lie over Valve 2's brick, which reaches into the cell after its own too.
+  EXPECT_EQ(std::make_pair(s.Bricks[1].Left, s.Bricks[1].Top), std::make_pair(272, 32));
 
   // A schema whose group is gone is left alone.
   TslSchema lost;
@@ -403,6 +404,57 @@ TEST(SchemaBuild, PlacementGrid) {
   ASSERT_EQ(s.Bricks.size(), 17u);
   EXPECT_EQ(std::make_pair(s.Bricks[15].Left, s.Bricks[15].Top), std::make_pair(192, 160));
   EXPECT_EQ(std::make_pair(s.Bricks[16].Left, s.Bricks[16].Top), std::make_pair(272, 160));
+}
+
+// A new brick goes to a cell where neither the cell nor the brick itself
+// touches a brick or comment that was there before; the cell a brick's or
+// comment's corner misses is not free for that alone.
+TEST(SchemaBuild, NewBricksKeepClearOfWhatIsThere) {
+  struct Case {
+    const char* what;
+    std::function<void(TslSchema&)> setup;
+    TslPoint expected;
+  };
+  const Case cases[] = {
+      {"a comment over the first cells, its corner in none",
+       [](TslSchema& s) {
+         s.Bricks[0].Top = 600;
+         AddComment(s, 40, 40);
+       },
+       {272, 32}},
+      {"a brick off the grid reaching into the next cell",
+       [](TslSchema& s) {
+         s.Bricks[0].Left = 100;
+         s.Bricks[0].Top = 60;
+       },
+       {192, 32}},
+      {"a comment further down leaves the first cell free",
+       [](TslSchema& s) {
+         s.Bricks[0].Top = 600;
+         AddComment(s, 32, 400);
+       },
+       {32, 32}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TProject p;
+    p.Groups.items = {{1, 0, "All", "B*", ""}};
+    Add(p, "TRIG", "B0");
+    TslSchema& s = *CreateSchema(p, 1);
+    Build(p, s);
+    c.setup(s);
+    Add(p, "TRIG", "B1");
+    ASSERT_TRUE(Build(p, s));
+    ASSERT_EQ(s.Bricks.size(), 2u);
+    const TslRect made = BrickRect(s.Bricks[1]);
+    EXPECT_EQ(made.Left, c.expected.x);
+    EXPECT_EQ(made.Top, c.expected.y);
+    auto overlaps = [&](const TslRect& r) {
+      return r.Left < made.Right() && made.Left < r.Right() && r.Top < made.Bottom() && made.Top < r.Bottom();
+    };
+    EXPECT_FALSE(overlaps(BrickRect(s.Bricks[0])));
+    for (const auto& k : s.Comments) EXPECT_FALSE(overlaps({k.Left, k.Top, k.Width, k.Height}));
+  }
 }
 
 // A route the user has laid survives a Build; a line between pins that are

@@ -17,7 +17,12 @@
 #include "project/GroupClone.h"
 #include "project/ProjectFile.h"
 #include "project/UndoStack.h"
+#include "exchange/GroupExchange.h"
+#include "exchange/StorageSchemaExchange.h"
+#include "schema/Geometry.h"
+#include "schema/SchemaBuild.h"
 #include "schema/SchemaEdit.h"
+#include "text/Str.h"
 
 namespace mv {
 namespace {
@@ -102,6 +107,111 @@ TEST(Undo, EveryKindOfStepUndoesAndRedoesToTheSameBytes) {
     EXPECT_EQ(Saved(p), after);
     ASSERT_TRUE(undo.Undo(p));
     EXPECT_EQ(Saved(p), before);
+  }
+}
+
+// Two groups with schemas: "Насосы" (names Насос*, mark N) and "Клапаны"
+// (Клапан*, mark K). On the pumps' schema the bricks stand off the grid,
+// Насос 2 hides its Reset, the line from Насос 1 to Насос 2 is laid by hand
+// and a comment covers the top-left corner, where a rebuilt brick would go.
+struct SchemaFixture {
+  TProject p;
+  uint16_t pump1 = 0, pump2 = 0, sensor = 0, valve = 0;
+  SchemaFixture() {
+    p.Groups.items = {{1, 0, "Насосы", "Насос*", "N"}, {2, 0, "Клапаны", "Клапан*", "K"}};
+    pump1 = test::Add(p, "TRIG", "Насос 1")->Addr;
+    pump2 = test::Add(p, "TRIG", "Насос 2")->Addr;
+    sensor = test::Add(p, "TRIG", "Датчик")->Addr;
+    valve = test::Add(p, "TRIG", "Клапан 1")->Addr;
+    p.Edit(sensor)->GroupStr = "N";
+    p.Edit(pump2)->Comps[0].RefAddr = pump1;   // Set reads Насос 1
+    p.Edit(valve)->Comps[1].RefAddr = sensor;  // Reset reads Датчик
+    TslSchema& a = *CreateSchema(p, 1);
+    Build(p, a);
+    const TslPoint at[] = {{300, 44}, {520, 180}, {212, 400}};
+    for (size_t i = 0; i < a.Bricks.size(); ++i) {
+      a.Bricks[i].Left = at[i].x;
+      a.Bricks[i].Top = at[i].y;
+    }
+    TslBrick& b2 = a.Bricks[static_cast<size_t>(a.BrickOf(pump2))];
+    b2.UsePinFilter = true;
+    b2.PinExcl = "Reset";
+    AddComment(a);
+    Build(p, a);
+    DragSegment(a, 0, 2, 0, 120);  // the vertical run moved off its middle
+    Build(p, *CreateSchema(p, 2));
+    p.Modified = false;
+  }
+};
+
+// Where two saved texts part: the line number and both lines, empty when
+// they are the same.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  const auto la = SplitLines(a), lb = SplitLines(b);
+  for (size_t i = 0; i < std::max(la.size(), lb.size()); ++i) {
+    const std::string_view x = i < la.size() ? la[i] : "(end)", y = i < lb.size() ? lb[i] : "(end)";
+    if (x != y) return "line " + std::to_string(i + 1) + ": " + std::string(x) + " | " + std::string(y);
+  }
+  return {};
+}
+
+// What the window does whenever it shows a schema: Build. True when that
+// changed a layout, which then happened outside any step.
+bool ViewBuild(TProject& p) {
+  bool changed = false;
+  for (auto& s : p.Schemas.Items) changed = Build(p, s) || changed;
+  return changed;
+}
+
+// Every kind of change that moves blocks into or out of a schema: the
+// schema follows inside the step, so undo and redo bring back exactly the
+// layout that was saved (positions, pin filters, routes) and the block table.
+TEST(Undo, SchemasFollowTheStepThatChangedTheirGroups) {
+  const StepCase cases[] = {
+      {"delete", [](TProject& p) { RemoveBlock(p, 0); }},
+      {"rename out of the masks", [](TProject& p) { p.Edit(1)->Name = "Резерв 2"; }},
+      {"move to another group", [](TProject& p) { p.Edit(2)->GroupStr = "K"; }},
+      {"import",
+       [](TProject& p) {
+         test::TempDir dir;
+         StorageSchemaExchange schemas;
+         ASSERT_TRUE(ExportGroup(p, 1, dir / "pumps", &schemas).ok);
+         ExchangeSet set;
+         ASSERT_TRUE(ReadExchangeSet(dir / "pumps", set).ok);
+         ImportOptions o = InitialImportOptions(set);
+         o.oldText = "Насос";
+         o.newText = "Помпа";
+         SyncFastFields(o);
+         ASSERT_TRUE(ImportGroup(p, set, 0, o, &schemas).ok);
+       }},
+      {"clone", [](TProject& p) {
+         CloneOptions o;
+         o.oldText = "1";
+         o.newText = "3";
+         ASSERT_TRUE(CloneGroup(p, 1, o).ok);
+       }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SchemaFixture f;
+    TProject& p = f.p;
+    UndoStack undo;
+    undo.SetSchemaEnv(SchemaEnv{});
+    ASSERT_FALSE(ViewBuild(p));
+    const std::string before = Saved(p);
+    const size_t slots = p.DeviceCount();
+    ASSERT_TRUE(RecordStep(undo, p, c.name, [&] { c.action(p); }));
+    EXPECT_FALSE(ViewBuild(p));
+    const std::string after = Saved(p);
+    ASSERT_NE(before, after);
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(undo.Undo(p));
+      EXPECT_FALSE(ViewBuild(p));
+      EXPECT_EQ(FirstDifference(Saved(p), before), "");
+      EXPECT_EQ(p.DeviceCount(), slots);
+      ASSERT_TRUE(undo.Redo(p));
+      EXPECT_FALSE(ViewBuild(p));
+      EXPECT_EQ(FirstDifference(Saved(p), after), "");
+    }
   }
 }
 

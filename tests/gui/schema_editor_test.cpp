@@ -8,6 +8,7 @@
 #include "GuiTestMain.h"
 #include "BuildPaths.h"
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QSpinBox>
 #include <QToolBar>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -24,6 +26,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
@@ -42,6 +45,7 @@
 #include "ProjectDialogs.h"
 #include "Prompts.h"
 #include "QtTestUtil.h"
+#include "TestUtil.h"
 #include "QtText.h"
 #include "model/Groups.h"
 #include "platform/Fs.h"
@@ -52,6 +56,8 @@
 #include "schema/SchemaDialogs.h"
 #include "schema/SchemaExport.h"
 #include "schema/SchemaPanel.h"
+#include "schema/SchemaEdit.h"
+#include "schema/TextMetrics.h"
 
 using namespace mv;
 using mv::test::WhenDialog;
@@ -67,12 +73,43 @@ QPoint OutputPinOf(SchemaCanvas* c, const TslBrick& b, size_t pin) {
 }
 QPoint InputPinOf(SchemaCanvas* c, const TslBrick& b, size_t pin) { return At(c, b.Left + 4, b.Top + b.InputPins.at(pin).PinY); }
 
+// Everything a schema draws, in canvas coordinates: bricks with their names
+// (8-point text, centred under the brick), marks, line points and comments.
+std::vector<QRect> DrawnParts(const TProject& p, const TslSchema& s) {
+  std::vector<QRect> out;
+  auto add = [&](const TslRect& r) { out.emplace_back(r.Left, r.Top, r.Width, r.Height); };
+  QFont footer(QStringLiteral("DejaVu Sans"));
+  footer.setPixelSize(qRound(8 * 96.0 / 72));
+  const QFontMetricsF names(footer);
+  for (const auto& b : s.Bricks) {
+    add(BrickRect(b));
+    const double name = names.horizontalAdvance(Q(p.Dev(b.Addr)->Name));
+    out.emplace_back(qFloor(b.Left + b.Width / 2.0 - name / 2), b.Top + b.Height - 16, qCeil(name), 16);
+    for (const auto& m : b.InputMarks) add(InputMarkRect(b, m, SchemaFont()));
+    for (const auto& m : b.OutputMarks) add(OutputMarkRect(b, m, SchemaFont()));
+  }
+  for (const auto& l : s.Lines)
+    for (const auto& pt : l.Points) out.emplace_back(pt.x, pt.y, 1, 1);
+  for (const auto& c : s.Comments) out.emplace_back(c.Left, c.Top, c.Width, c.Height);
+  return out;
+}
+
+// Pages of a PDF file as pdfinfo counts them (0 when it cannot).
+int PdfPages(const QString& pdf);
+
 std::string Run(const QString& program, const QStringList& args, int* rc) {
   QProcess p;
   p.start(program, args);
   p.waitForFinished(60000);
   *rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   return p.readAllStandardOutput().toStdString() + p.readAllStandardError().toStdString();
+}
+
+int PdfPages(const QString& pdf) {
+  int rc = 0;
+  const std::string info = Run("pdfinfo", {pdf}, &rc);
+  const size_t at = info.find("Pages:");
+  return rc == 0 && at != std::string::npos ? std::stoi(info.substr(at + 6)) : 0;
 }
 
 }  // namespace
@@ -500,6 +537,195 @@ class SchemaEditorTest : public QObject {
     QCOMPARE(rc, 2);
   }
 
+  // A change that takes a brick off the schema, undone and redone: the
+  // schema file the project would write is the one saved before, byte for
+  // byte (position, pin filter, route), and the modified mark follows.
+  void undoBringsTheSchemaBack() {
+    auto w = WindowWithSchema("undo");
+    TProject& p = w->Doc().Project();
+    SchemaCanvas* c = w->Schema()->Canvas();
+    // The layout a user made: Pump 1 feeds Pump 2, which hides its Reset;
+    // both bricks off the grid; the line laid by hand; a comment in the
+    // corner where a rebuilt brick would land.
+    w->Doc().Change("layout", [&] {
+      p.Edit(1)->Comps[0].RefAddr = 0;
+      p.Edit(1)->Comps[0].RefNum = p.Dev(0)->Comps[2].Num;
+      TslSchema& s = SchemaOf(*w);
+      s.Bricks[0].Left = 260;
+      s.Bricks[0].Top = 60;
+      s.Bricks[1].Left = 520;
+      s.Bricks[1].Top = 220;
+      s.Bricks[1].UsePinFilter = true;
+      s.Bricks[1].PinExcl = "Reset";
+      AddComment(s);
+      Build(p, s, w->Schema()->Env());
+      QCOMPARE(s.Lines.size(), size_t(1));
+      QVERIFY(DragSegment(s, 0, 1, 480, 0));
+    });
+    QVERIFY(w->Doc().Save());
+    const std::string saved = test::ReadFile(ChangeExt(p.FileName, ".sch"));
+    QCOMPARE(p.Schemas.Text(p), saved);
+    QVERIFY(!w->windowTitle().endsWith("*"));
+
+    struct Case {
+      const char* what;
+      std::function<void()> action;
+    };
+    const Case cases[] = {
+        {"delete",
+         [&] {
+           for (auto& b : SchemaOf(*w).Bricks) b.Selected = b.Addr == 0;
+           answer_ = Answer::Ok;
+           w->Schema()->DeleteSelectedBlocks();
+           answer_ = Answer::Yes;
+         }},
+        {"rename",
+         [&] {
+           QVERIFY(w->Blocks()->SelectBlock(1));
+           WhenDialog<TDevPropForm>([](TDevPropForm* f) { f->Name()->setText("Reserve 2"); });
+           w->BlockCmds()->Properties();
+         }},
+    };
+    const QString screens = qEnvironmentVariable("MV_SCREENS");
+    for (const auto& k : cases) {
+      const size_t bricks = SchemaOf(*w).Bricks.size();
+      k.action();
+      QVERIFY2(SchemaOf(*w).Bricks.size() == bricks - 1, k.what);
+      const std::string after = p.Schemas.Text(p);
+      QVERIFY2(w->windowTitle().endsWith("*"), k.what);
+      for (int round = 0; round < 2; ++round) {
+        QVERIFY(w->Doc().UndoStep());
+        QVERIFY2(p.Schemas.Text(p) == saved, k.what);
+        QVERIFY2(!w->Doc().Modified() && !w->windowTitle().endsWith("*"), k.what);
+        if (!screens.isEmpty() && round == 0)
+          QVERIFY(c->viewport()->grab().save(screens + "/undo_" + k.what + ".png"));
+        QVERIFY(w->Doc().RedoStep());
+        QVERIFY2(p.Schemas.Text(p) == after, k.what);
+        QVERIFY2(w->windowTitle().endsWith("*"), k.what);
+      }
+      QVERIFY(w->Doc().UndoStep());
+    }
+  }
+
+  // "Вся схема": whatever the schema's shape, everything drawn is in view.
+  void wholeSchemaFitsTheView() {
+    auto w = WindowWithSchema("fit");
+    SchemaCanvas* c = w->Schema()->Canvas();
+    TProject& p = w->Doc().Project();
+    struct Case {
+      const char* what;
+      std::function<void(TslSchema&)> setup;
+    };
+    const Case cases[] = {
+        {"wide",
+         [](TslSchema& s) {
+           s.Width = 6144;
+           s.Bricks[1].Left = 6000;
+         }},
+        {"tall",
+         [](TslSchema& s) {
+           s.Height = 6144;
+           s.Bricks[1].Top = 5960;
+         }},
+        {"marks far out",
+         [&](TslSchema& s) {
+           // Pump 1's Reset mark names the valve, and reaches far left of the canvas.
+           p.Edit(2)->Name = S(QStringLiteral("Задвижка подачи воды на насосную станцию номер 1"));
+           s.Bricks[0].Left = 0;
+           s.Bricks[0].Top = 400;
+           s.Bricks[1].Left = 40;
+           s.Bricks[1].Top = 40;
+         }},
+        {"a long name at the edge",
+         [&](TslSchema& s) {
+           p.Edit(1)->Name = S(QStringLiteral("Pump 2: насос подачи воды на правом краю"));
+           s.Bricks[1].Left = 1280 - s.Bricks[1].Width;
+         }},
+        {"a comment far out",
+         [](TslSchema& s) {
+           TslComment& k = AddComment(s);
+           k.Left = 1900;
+           k.Top = 1500;
+         }},
+        {"a line laid far down",
+         [&](TslSchema& s) {
+           // Pump 2 left of Pump 1: the line loops round, its middle run dragged down.
+           p.Edit(1)->Comps[0].RefAddr = 0;
+           p.Edit(1)->Comps[0].RefNum = p.Dev(0)->Comps[2].Num;
+           s.Bricks[0].Left = 400;
+           s.Bricks[1].Left = 32;
+           Build(p, s, w->Schema()->Env());
+           QVERIFY(DragSegment(s, 0, 2, 0, 1400));
+         }},
+    };
+    const QString screens = qEnvironmentVariable("MV_SCREENS");
+    for (const auto& k : cases) {
+      w->Doc().Change(k.what, [&] { k.setup(SchemaOf(*w)); });
+      c->SetZoom(1.0);
+      c->ZoomToFit();
+      const QRect view = c->viewport()->rect();
+      for (const QRect& r : DrawnParts(p, SchemaOf(*w))) {
+        const QRect shown(c->ToView(r.topLeft()), c->ToView(r.bottomRight() + QPoint(1, 1)));
+        QVERIFY2(view.contains(shown.adjusted(0, 0, -1, -1)),
+                 qPrintable(QString("%1: (%2, %3) %4 x %5 out of view at %6 %")
+                                .arg(k.what)
+                                .arg(r.x())
+                                .arg(r.y())
+                                .arg(r.width())
+                                .arg(r.height())
+                                .arg(qRound(c->Zoom() * 100))));
+      }
+      if (!screens.isEmpty()) QVERIFY(c->viewport()->grab().save(screens + "/fit_" + k.what + ".png"));
+      QVERIFY(w->Doc().UndoStep());
+    }
+  }
+
+  // The canvas menu's "Добавить комментарий" puts the comment where the menu opened.
+  void commentFromTheCanvasMenu() {
+    auto w = WindowWithSchema("menu");
+    SchemaCanvas* c = w->Schema()->Canvas();
+    QAction* add = nullptr;
+    for (QAction* a : c->LineMenu()->actions())
+      if (a->text() == QStringLiteral("Добавить комментарий")) add = a;
+    QVERIFY(add);
+    QTimer::singleShot(0, [&] {
+      add->trigger();
+      c->LineMenu()->hide();
+    });
+    const QPoint at = At(c, 602, 451);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, c->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(c->viewport(), &e);
+    QCOMPARE(SchemaOf(*w).Comments.size(), size_t(1));
+    QCOMPARE(SchemaOf(*w).Comments[0].Left, 600);
+    QCOMPARE(SchemaOf(*w).Comments[0].Top, 448);
+    QCOMPARE(w->Actions().Get("actUndo")->text(), QStringLiteral("Отменить: добавление комментария"));
+  }
+
+  // The print preview and --print-project break the demo project into the
+  // same pages.
+  void previewAndPrintAgree() {
+    MainWindow w{ProgramFolder(home_)};
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString demo = QString::fromStdString(mv::test::BuildHomeDir() + "/Projects/demo.ziv");
+    QVERIFY(w.OpenProjectFile(demo.toStdString()));
+    int previewPages = 0;
+    WhenDialog<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+      auto* preview = d->findChild<QPrintPreviewWidget*>();
+      QVERIFY(preview);
+      preview->updatePreview();
+      previewPages = preview->pageCount();
+    }, false);
+    w.Actions().Get("actPrint")->trigger();
+    QTemporaryDir dir;
+    const QString out = dir.filePath("demo.pdf");
+    int rc = 0;
+    Run(QString::fromStdString(mv::test::BuildHomeDir() + "/morvantis"), {"--print-project", demo, out}, &rc);
+    QCOMPARE(rc, 0);
+    QVERIFY(previewPages > 10);  // the list of blocks takes many pages
+    QCOMPARE(PdfPages(out), previewPages);
+  }
+
   // Pictures of the demo project's schemas and of the dialogs, for a person
   // to look at (only with MV_SCREENS set).
   void screenshots() {
@@ -521,7 +747,11 @@ class SchemaEditorTest : public QObject {
       QVERIFY(w.Groups()->SelectGroup(g));
       panel->SetSchemaMode(true);
       save(&w, QString("window_group%1").arg(g));
+      c->ZoomToFit();
+      save(&w, QString("fit_group%1").arg(g));
+      c->SetZoom(1.0);
     }
+    QVERIFY(!w.Doc().Modified());  // showing the schemas changed nothing
     QVERIFY(w.Groups()->SelectGroup(2));
     c->SetZoom(1.0);
     save(&w, "schema_100");

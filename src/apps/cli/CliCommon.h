@@ -8,6 +8,7 @@
 
 namespace mv {
 class TProject;
+class TslGlobalPinFilter;
 }
 
 namespace mv::cli {
@@ -36,8 +37,12 @@ void Err(const std::string& cp1251Text);
 // Command-line arguments arrive as UTF-8; the core keeps Windows-1251.
 std::string FromArg(const std::string& utf8);
 // Opens a project for a command; false (after printing why) when it cannot be
-// read whole, so nothing is ever saved or loaded from half a project.
+// read whole, so nothing is ever saved or loaded from half a project. Its
+// schemas are read with the program folder's global pin filters.
 bool OpenForCommand(TProject& p, const std::string& file);
+// The global pin filters (cfg/mv_sl_gpf.dat), read once before a command runs.
+void LoadPinFilters(const ProgramFolder& home);
+const TslGlobalPinFilter& PinFilters();
 // Saves the project a command changed: kOk, or kFailed after printing why.
 int SaveForCommand(TProject& p, const std::string& file);
 

@@ -6,16 +6,29 @@
 #include "model/Project.h"
 #include "project/ProjectFile.h"
 #include "platform/Fs.h"
+#include "schema/PinFilter.h"
 #include "text/Str.h"
 
 namespace mv::cli {
+
+namespace {
+TslGlobalPinFilter& Filters() {
+  static TslGlobalPinFilter filters;
+  return filters;
+}
+}  // namespace
+
+void LoadPinFilters(const ProgramFolder& home) { Filters().Load(home); }
+const TslGlobalPinFilter& PinFilters() { return Filters(); }
 
 bool OpenForCommand(TProject& p, const std::string& file) {
   if (!FileExists(file)) {
     Err("Ошибка открытия файла данных:\r\n" + FromArg(file));
     return false;
   }
-  FileResult r = OpenProject(p, file);
+  SchemaEnv env;
+  env.GlobalFilter = &PinFilters();
+  FileResult r = OpenProject(p, file, env);
   if (!r.ok) {
     // Nothing is saved over a file that could not be read whole.
     Err(r.message);

@@ -11,7 +11,7 @@
 namespace mv::cli {
 namespace {
 
-int Schema(const Context& ctx, const Args& a) {
+int Schema(const Context&, const Args& a) {
   const auto& pos = a.positional;
   if (pos.size() < 3) return kUsage;
   const std::string& file = pos[0];
@@ -30,10 +30,8 @@ int Schema(const Context& ctx, const Args& a) {
     Err("Нет группы " + DecStr(*groupId));
     return kFailed;
   }
-  TslGlobalPinFilter filters;
-  filters.Load(ctx.home);
   SchemaEnv env;
-  env.GlobalFilter = &filters;
+  env.GlobalFilter = &PinFilters();
 
   TslSchema* s = p.Schemas.ByGroup(*groupId);
   if (op == "build") {

@@ -88,5 +88,6 @@ int main(int argc, char** argv) {
   }
   Context ctx;
   ctx.home = mv::ProgramFolder::Resolve(homeArg);
+  LoadPinFilters(ctx.home);
   return cmd->run(ctx, args);
 }

@@ -1,5 +1,7 @@
 #include "Project.h"
 
+#include <algorithm>
+
 namespace mv {
 
 const char* PlatformName(int id) {
@@ -49,6 +51,12 @@ void TProject::ResetTable(size_t slots) {
 
 void TProject::Reserve(size_t slots) {
   if (slots > devices_.size()) devices_.resize(slots);
+}
+
+void TProject::ResizeTable(size_t slots) {
+  size_t keep = devices_.size();
+  while (keep > slots && !devices_[keep - 1]) --keep;
+  devices_.resize(std::max(keep, slots));
 }
 
 size_t TProject::BlockCount() const {

@@ -138,6 +138,9 @@ class TProject {
   }
   // Sizes the table (a file names its size); never drops blocks.
   void Reserve(size_t slots);
+  // Sizes the table to slots, or to the last block when one lies above
+  // (undo puts the table back to the size it had).
+  void ResizeTable(size_t slots);
   // Frees every block and sizes the table anew (reading a file; not recorded).
   void ResetTable(size_t slots = 0);
   size_t BlockCount() const;

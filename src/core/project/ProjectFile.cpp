@@ -13,6 +13,7 @@
 #include "Factory.h"
 #include "../model/Order.h"
 #include "../model/Project.h"
+#include "../schema/SchemaBuild.h"
 
 namespace mv {
 namespace {
@@ -511,7 +512,7 @@ std::string WriteMvpText(const TProject& p) {
   return out;
 }
 
-FileResult OpenProject(TProject& p, const std::string& path) {
+FileResult OpenProject(TProject& p, const std::string& path, const SchemaEnv& env) {
   FileResult res;
   std::string text;
   p.Groups.Clear();
@@ -545,6 +546,7 @@ FileResult OpenProject(TProject& p, const std::string& path) {
   std::string sch = ChangeExt(path, ".sch");
   if (ReadWholeFile(sch, companion)) {
     if (!p.Schemas.Load(companion, p)) res.Fail("Ошибка чтения файла:\r\n" + sch);
+    DropLinesWithoutPins(p, env);
   }
   // A folder group with a schema filters by the schema's mark instead.
   for (auto& g : p.Groups.items) {

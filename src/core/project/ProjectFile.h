@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "../schema/SchemaBuild.h"
+
 namespace mv {
 
 class TProject;
@@ -25,7 +27,9 @@ std::string WriteZivText(TProject& p);
 std::string WriteMvpText(const TProject& p);
 
 // Opens a project with all its companion files (".atg", ".ams", ".flt", ".sch").
-FileResult OpenProject(TProject& p, const std::string& path);
+// The schemas' bricks get their pins through the pin filters of env, and a
+// line of the schema file whose ends are not among them is dropped.
+FileResult OpenProject(TProject& p, const std::string& path, const SchemaEnv& env = {});
 // The save sequence: ProgId, processing order, then ".mvp", ".ziv" with its
 // extra data, ".atg", ".ams", ".flt", ".sch"; every file is replaced
 // atomically. On success FileName := path and Modified := off.

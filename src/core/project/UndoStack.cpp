@@ -92,7 +92,7 @@ void UndoStack::Begin(TProject& p, std::string name) {
   if (depth_++ > 0) return;  // joined by the open step
   amend_ = false;
   project_ = &p;
-  open_ = Step{std::move(name), {}, std::nullopt, std::nullopt};
+  open_ = Step{std::move(name), {}, std::nullopt, std::nullopt, p.DeviceCount(), 0};
   openState_ = ProjectWideState::Of(p);
   touched_.assign(p.DeviceCount(), false);
   p.SetRecorder(this);
@@ -113,8 +113,10 @@ bool UndoStack::Commit() {
   if (depth_ == 0) return false;
   if (--depth_ > 0) return false;
   TProject& p = *project_;
+  if (!amend_) SyncSchemas(p);
   p.SetRecorder(nullptr);
   Step s = std::move(open_);
+  s.slotsAfter = p.DeviceCount();
   open_ = Step{};
   touched_.clear();
   // Keep the blocks that changed, with what they became.
@@ -146,6 +148,7 @@ bool UndoStack::Commit() {
   if (amend) {
     if (pos_ == 0) return false;
     Step& last = steps_[pos_ - 1];
+    last.slotsAfter = s.slotsAfter;
     for (auto& c : s.blocks) {
       auto it = std::find_if(last.blocks.begin(), last.blocks.end(), [&](const BlockChange& b) { return b.addr == c.addr; });
       if (it != last.blocks.end())
@@ -206,6 +209,16 @@ void UndoStack::Apply(TProject& p, const Step& s, bool forward) {
     p.RestoreSlot(c.addr, state ? CloneBlock(*state) : nullptr);
   }
   if (s.before) (forward ? *s.after : *s.before).ApplyTo(p);
+  p.ResizeTable(forward ? s.slotsAfter : s.slotsBefore);
+}
+
+void UndoStack::SyncSchemas(TProject& p) {
+  if (!schemaEnv_) return;
+  std::vector<uint16_t> blocks;
+  blocks.reserve(open_.blocks.size());
+  for (const auto& c : open_.blocks) blocks.push_back(c.addr);
+  const bool groups = !(openState_.Groups.items == p.Groups.items);
+  mv::SyncSchemas(p, blocks, groups, *schemaEnv_);
 }
 
 const std::string& UndoStack::UndoName() const { return CanUndo() ? steps_[pos_ - 1].name : kNoName; }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../model/Project.h"
+#include "../schema/SchemaBuild.h"
 
 namespace mv {
 
@@ -67,8 +68,12 @@ class UndoStack : public BlockChangeRecorder {
   // the last step must put those numbers back too). Without a done step the
   // changes are not recorded.
   void BeginAmend(TProject& p);
-  // Closes the step; true when it changed something and was recorded.
+  // Closes the step; true when it changed something and was recorded. With
+  // a schema environment set, the schemas the step's blocks belong to (all
+  // of them when the groups changed) are first brought in step with them, so
+  // that what a schema drops or places for the change is part of the step.
   bool Commit();
+  void SetSchemaEnv(std::optional<SchemaEnv> env) { schemaEnv_ = env; }
   // Closes the step and puts back what it changed (an action that failed).
   void Rollback();
   bool InStep() const { return depth_ > 0; }
@@ -110,7 +115,11 @@ class UndoStack : public BlockChangeRecorder {
     std::string name;
     std::vector<BlockChange> blocks;
     std::optional<ProjectWideState> before, after;
+    // The size of the block table: undoing an addition at the end of the
+    // table leaves no free slots behind.
+    size_t slotsBefore = 0, slotsAfter = 0;
   };
+  void SyncSchemas(TProject& p);
   void Apply(TProject& p, const Step& s, bool forward);
   void Summarize(const Step& s);
 
@@ -126,6 +135,7 @@ class UndoStack : public BlockChangeRecorder {
   ProjectWideState openState_;
   std::vector<bool> touched_;
   ChangeSummary last_;
+  std::optional<SchemaEnv> schemaEnv_;
 };
 
 // Runs a user action as one step: commits when the action returns, rolls

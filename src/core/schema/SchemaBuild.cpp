@@ -1,6 +1,7 @@
 #include "SchemaBuild.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "../model/Groups.h"
@@ -109,27 +110,46 @@ constexpr int32_t kCellX = 80, kCellY = 128, kGridStart = 32, kCanvasMargin = 60
 BrickPlacer::BrickPlacer(const TslSchema& s) {
   cols_ = 1 + std::max(0, (s.Width - kCanvasMargin - kGridStart - kCellX) / kCellX);
   rows_ = 1 + std::max(0, (s.Height - kCanvasMargin - kGridStart) / kCellY);
-  taken_.assign(static_cast<size_t>(cols_) * static_cast<size_t>(rows_), 0);
-  auto floorDiv = [](int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
-  for (const auto& b : s.Bricks) {
-    Take(b.Left, b.Top);
-    // The cell corners the brick covers.
-    int32_t c0 = std::max(0, floorDiv(b.Left - kGridStart + kCellX - 1, kCellX));
-    int32_t c1 = std::min(cols_ - 1, floorDiv(b.Left + b.Width - 1 - kGridStart, kCellX));
-    int32_t r0 = std::max(0, floorDiv(b.Top - kGridStart + kCellY - 1, kCellY));
-    int32_t r1 = std::min(rows_ - 1, floorDiv(b.Top + b.Height - 1 - kGridStart, kCellY));
-    for (int32_t r = r0; r <= r1; ++r)
-      for (int32_t c = c0; c <= c1; ++c) taken_[static_cast<size_t>(r * cols_ + c)] = 1;
-  }
+  const size_t cells = static_cast<size_t>(cols_) * static_cast<size_t>(rows_);
+  taken_.assign(cells, 0);
+  near_.resize(cells);
+  auto add = [&](int32_t left, int32_t top, int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return;
+    const auto index = static_cast<uint32_t>(boxes_.size());
+    boxes_.push_back({left, top, left + width, top + height});
+    // Filed under every cell the box reaches into; boxes beyond the grid
+    // under the cells at its edge.
+    for (int32_t r = RowOf(top); r <= RowOf(top + height - 1); ++r)
+      for (int32_t c = ColOf(left); c <= ColOf(left + width - 1); ++c) near_[Cell(c, r)].push_back(index);
+  };
+  for (const auto& b : s.Bricks) add(b.Left, b.Top, b.Width, b.Height);
+  for (const auto& c : s.Comments) add(c.Left, c.Top, c.Width, c.Height);
 }
 
-void BrickPlacer::Take(int32_t left, int32_t top) {
-  if (left < kGridStart || top < kGridStart) return;
-  int32_t c = (left - kGridStart) / kCellX, r = (top - kGridStart) / kCellY;
-  if (c < cols_ && r < rows_) taken_[static_cast<size_t>(r * cols_ + c)] = 1;
+int32_t BrickPlacer::ColOf(int32_t x) const {
+  if (x < kGridStart) return 0;
+  return std::min(cols_ - 1, (x - kGridStart) / kCellX);
 }
 
-TslPoint BrickPlacer::Next() {
+int32_t BrickPlacer::RowOf(int32_t y) const {
+  if (y < kGridStart) return 0;
+  return std::min(rows_ - 1, (y - kGridStart) / kCellY);
+}
+
+// The cell and the new brick in it, together, touch none of the boxes.
+bool BrickPlacer::Clear(int32_t col, int32_t row, int32_t width, int32_t height) const {
+  const int32_t left = kGridStart + col * kCellX, top = kGridStart + row * kCellY;
+  const int32_t right = left + std::max(kCellX, width), bottom = top + std::max(kCellY, height);
+  for (int32_t r = row; r <= RowOf(bottom - 1); ++r)
+    for (int32_t c = col; c <= ColOf(right - 1); ++c)
+      for (uint32_t i : near_[Cell(c, r)]) {
+        const Box& b = boxes_[i];
+        if (b.left < right && left < b.right && b.top < bottom && top < b.bottom) return false;
+      }
+  return true;
+}
+
+TslPoint BrickPlacer::Next(int32_t width, int32_t height) {
   // Every cell is tried once at most; on a full canvas the brick goes to the
   // cell it has come to.
   const size_t cells = taken_.size();
@@ -139,9 +159,10 @@ TslPoint BrickPlacer::Next() {
       if (++row_ >= rows_) row_ = 0;
     }
   };
-  for (size_t tries = 0; tries < cells && taken_[static_cast<size_t>(row_ * cols_ + col_)]; ++tries) advance();
+  for (size_t tries = 0; tries < cells && (taken_[Cell(col_, row_)] || !Clear(col_, row_, width, height)); ++tries)
+    advance();
   TslPoint at{kGridStart + col_ * kCellX, kGridStart + row_ * kCellY};
-  taken_[static_cast<size_t>(row_ * cols_ + col_)] = 1;
+  taken_[Cell(col_, row_)] = 1;
   advance();
   return at;
 }
@@ -322,14 +343,15 @@ void BuildBrickMarks(const TProject& p, TslSchema& s, size_t brick, const TOutpu
   if (brick < s.Bricks.size()) MakeMarks(p, s, brick, consumers, IndexBricks(p, s));
 }
 
-bool Build(const TProject& p, TslSchema& s, const SchemaEnv& env) {
+namespace {
+
+bool BuildWith(const TProject& p, TslSchema& s, const SchemaEnv& env, const TOutputDevice& consumers) {
   if (!p.Groups.Find(s.GroupId)) return false;
   bool changed = false;
   if (IsBlank(s.Alias)) {
     s.Alias = FreeAlias(p);
     changed = true;
   }
-  TOutputDevice consumers(p);
 
   // Bricks: the group's blocks as the model filters them, one brick each.
   std::vector<char> member(p.DeviceCount(), 0), placed(p.DeviceCount(), 0);
@@ -348,17 +370,19 @@ bool Build(const TProject& p, TslSchema& s, const SchemaEnv& env) {
     changed = true;
   }
   for (auto& b : s.Bricks) Rebuild(p, b, env);
-  BrickPlacer placer(s);
+  // The placer files every brick and comment: made only for a new brick.
+  std::optional<BrickPlacer> placer;
   for (uint16_t a : members) {
     if (placed[a]) continue;
     TslBrick b;
     b.Addr = a;
     b.Hint = p.Dev(a)->Name;
     b.UseGlobalPinFilter = true;
-    TslPoint at = placer.Next();
+    Rebuild(p, b, env);
+    if (!placer) placer.emplace(s);
+    TslPoint at = placer->Next(b.Width, b.Height);
     b.Left = at.x;
     b.Top = at.y;
-    Rebuild(p, b, env);
     s.Bricks.push_back(std::move(b));
     changed = true;
   }
@@ -375,6 +399,57 @@ bool Build(const TProject& p, TslSchema& s, const SchemaEnv& env) {
   }
   ComputeJunctions(s);
   return changed;
+}
+
+}  // namespace
+
+bool Build(const TProject& p, TslSchema& s, const SchemaEnv& env) {
+  if (!p.Groups.Find(s.GroupId)) return false;
+  return BuildWith(p, s, env, TOutputDevice(p));
+}
+
+bool SyncSchemas(TProject& p, const std::vector<uint16_t>& blocks, bool all, const SchemaEnv& env) {
+  if (p.Schemas.Items.empty() || (blocks.empty() && !all)) return false;
+  std::vector<char> touched(p.DeviceCount(), 0);
+  for (uint16_t a : blocks)
+    if (a < touched.size()) touched[a] = 1;
+  auto affected = [&](const TslSchema& s) {
+    if (all) return true;
+    // The schema was in step before the change: a block it showed has a brick.
+    for (const auto& b : s.Bricks)
+      if (b.Addr < touched.size() && touched[b.Addr]) return true;
+    const std::string filter = GroupFilter(p, s.GroupId, true);
+    for (uint16_t a : blocks)
+      if (const TBaseDevice* d = p.Dev(a); d && BlockInFilter(*d, filter)) return true;
+    return false;
+  };
+  std::optional<TOutputDevice> consumers;
+  bool changed = false;
+  for (auto& s : p.Schemas.Items) {
+    if (!p.Groups.Find(s.GroupId) || !affected(s)) continue;
+    if (!consumers) consumers.emplace(p);
+    changed = BuildWith(p, s, env, *consumers) || changed;
+  }
+  return changed;
+}
+
+size_t DropLinesWithoutPins(TProject& p, const SchemaEnv& env) {
+  size_t dropped = 0;
+  for (auto& s : p.Schemas.Items) {
+    for (auto& b : s.Bricks) Rebuild(p, b, env);
+    const BrickIndex idx = IndexBricks(p, s);
+    auto hasPin = [&](uint16_t addr, int32_t comp, bool input) {
+      const int32_t i = BrickAt(idx, addr);
+      if (i < 0) return false;
+      const TslBrick& b = s.Bricks[static_cast<size_t>(i)];
+      for (const auto& pin : input ? b.InputPins : b.OutputPins)
+        if (pin.CompIndex == comp) return true;
+      return false;
+    };
+    dropped += std::erase_if(
+        s.Lines, [&](const TslLine& l) { return !hasPin(l.OutAddr, l.OutComp, false) || !hasPin(l.InAddr, l.InComp, true); });
+  }
+  return dropped;
 }
 
 namespace {

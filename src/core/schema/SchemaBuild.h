@@ -72,19 +72,42 @@ std::vector<std::string> SchemaListing(const TslSchema& s);
 
 // Where Build puts a new brick: the grid cells (32, 32), (112, 32) ... 14 to
 // a row of a 1280-wide canvas, rows 128 apart, from the top again when the
-// canvas ends. A cell is taken when a brick's top-left corner lies in it or a
-// brick that was on the schema before covers the cell's corner.
+// canvas ends. A new brick takes the next cell that is clear: no brick or
+// comment that was on the schema before lies in the cell or where the new
+// brick would lie in it, and no earlier new brick took the cell. On a canvas
+// with no clear cell the brick goes to the cell it has come to.
 class BrickPlacer {
  public:
   explicit BrickPlacer(const TslSchema& s);
-  // The position for the next new brick; its cell is taken from then on.
-  TslPoint Next();
+  // The position for the next new brick of that size; its cell is taken
+  // from then on.
+  TslPoint Next(int32_t width, int32_t height);
 
  private:
-  void Take(int32_t left, int32_t top);
+  struct Box {
+    int32_t left, top, right, bottom;  // right and bottom exclusive
+  };
+  bool Clear(int32_t col, int32_t row, int32_t width, int32_t height) const;
+  int32_t ColOf(int32_t x) const;
+  int32_t RowOf(int32_t y) const;
+  size_t Cell(int32_t col, int32_t row) const { return static_cast<size_t>(row * cols_ + col); }
+
   int32_t cols_ = 1, rows_ = 1;
-  std::vector<char> taken_;  // [row * cols + col]
+  std::vector<Box> boxes_;                   // the bricks and comments there before
+  std::vector<std::vector<uint32_t>> near_;  // [cell]: the boxes reaching into it
+  std::vector<char> taken_;                  // [cell]: a new brick went there
   int32_t col_ = 0, row_ = 0;
 };
+
+// Brings in step, as Build does, every schema that a change of the blocks
+// may have changed: those with a brick of one of the blocks and those whose
+// group now takes one of them; with all set (the groups changed), every
+// schema. True when a layout changed.
+bool SyncSchemas(TProject& p, const std::vector<uint16_t>& blocks, bool all, const SchemaEnv& env = {});
+
+// What reading the schema file asks once the blocks are known: every brick
+// gets its pins through its pin filters, and a line stays only when both its
+// ends are among the pins of its bricks. Returns the number of lines dropped.
+size_t DropLinesWithoutPins(TProject& p, const SchemaEnv& env = {});
 
 }  // namespace mv

@@ -153,6 +153,17 @@ TslComment& AddComment(TslSchema& s) {
   return c;
 }
 
+TslComment& AddComment(TslSchema& s, int32_t x, int32_t y) {
+  TslComment& c = AddComment(s);
+  auto place = [](int32_t at, int32_t size, int32_t canvas) {
+    at = std::min(at, canvas - size);
+    return std::max(0, at - at % 4);
+  };
+  c.Left = place(x, c.Width, s.Width);
+  c.Top = place(y, c.Height, s.Height);
+  return c;
+}
+
 bool RemoveComment(TslSchema& s, size_t index) {
   if (index >= s.Comments.size()) return false;
   s.Comments.erase(s.Comments.begin() + static_cast<std::ptrdiff_t>(index));

@@ -54,6 +54,9 @@ bool DeleteSelectedReference(TProject& p, TslSchema& s, const SchemaEnv& env = {
 
 // "Добавить комментарий": a comment at (50, 50), 200 × 120, font size 12.
 TslComment& AddComment(TslSchema& s);
+// The same at a point of the canvas (where its menu was opened): its corner
+// there on the 4-pixel grid, moved back as far as needed to lie on the canvas.
+TslComment& AddComment(TslSchema& s, int32_t x, int32_t y);
 bool RemoveComment(TslSchema& s, size_t index);
 
 }  // namespace mv

@@ -25,7 +25,7 @@
 namespace mv {
 
 namespace {
-constexpr double kMinZoom = 0.1, kMaxZoom = 4.0;
+constexpr double kMinZoom = 0.05, kMaxZoom = 4.0;
 const QColor kOutside(160, 160, 160);
 
 int32_t Floor(double v) { return static_cast<int32_t>(std::floor(v)); }
@@ -46,6 +46,8 @@ SchemaCanvas::SchemaCanvas(Document& doc, QWidget* parent) : QAbstractScrollArea
   lineMenu_->addAction(QStringLiteral("Перестроить линию"), this, &SchemaCanvas::RebuildSelectedLine);
   lineMenu_->addAction(QStringLiteral("Перестроить все линии"), this, &SchemaCanvas::LineAutoAll);
   lineMenu_->addAction(QStringLiteral("Удалить связь"), this, &SchemaCanvas::DeleteSelectedReference);
+  lineMenu_->addSeparator();
+  lineMenu_->addAction(QStringLiteral("Добавить комментарий"), this, [this] { AddCommentAt(press_); });
   connect(lineMenu_, &QMenu::aboutToShow, this, [this] {
     const TslSchema* s = Schema();
     const bool line = s && SelectedLine(*s) >= 0;
@@ -73,6 +75,8 @@ void SchemaCanvas::SetGroup(int32_t groupId) {
   if (groupId != group_) {
     drag_ = Drag::None;
     before_.reset();
+    // Another schema opens with its canvas's corner in view.
+    origin_ = QPointF();
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
   }
@@ -98,23 +102,39 @@ void SchemaCanvas::Refresh() {
 // --- Coordinates and zoom ---------------------------------------------------
 
 QPointF SchemaCanvas::ToCanvas(QPoint v) const {
-  return QPointF((v.x() + horizontalScrollBar()->value()) / zoom_, (v.y() + verticalScrollBar()->value()) / zoom_);
+  return QPointF((v.x() + horizontalScrollBar()->value()) / zoom_ + origin_.x(),
+                 (v.y() + verticalScrollBar()->value()) / zoom_ + origin_.y());
 }
 
 QPoint SchemaCanvas::ToView(QPointF c) const {
-  return QPoint(static_cast<int>(std::lround(c.x() * zoom_)) - horizontalScrollBar()->value(),
-                static_cast<int>(std::lround(c.y() * zoom_)) - verticalScrollBar()->value());
+  return QPoint(static_cast<int>(std::lround((c.x() - origin_.x()) * zoom_)) - horizontalScrollBar()->value(),
+                static_cast<int>(std::lround((c.y() - origin_.y()) * zoom_)) - verticalScrollBar()->value());
+}
+
+QRectF SchemaCanvas::SceneRect() const {
+  const TslSchema* s = Schema();
+  if (!s) return {};
+  return QRectF(0, 0, s->Width, s->Height).united(DrawnExtent(doc_.Project(), *s));
 }
 
 void SchemaCanvas::UpdateScrollRanges() {
-  const TslSchema* s = Schema();
-  const int w = s ? static_cast<int>(std::ceil(s->Width * zoom_)) : 0;
-  const int h = s ? static_cast<int>(std::ceil(s->Height * zoom_)) : 0;
+  const QRectF scene = SceneRect();
+  const QPointF origin(std::min(0.0, scene.left()), std::min(0.0, scene.top()));
+  const int w = static_cast<int>(std::ceil((scene.right() - origin.x()) * zoom_));
+  const int h = static_cast<int>(std::ceil((scene.bottom() - origin.y()) * zoom_));
   const QSize v = viewport()->size();
-  horizontalScrollBar()->setRange(0, std::max(0, w - v.width()));
-  verticalScrollBar()->setRange(0, std::max(0, h - v.height()));
-  horizontalScrollBar()->setPageStep(v.width());
-  verticalScrollBar()->setPageStep(v.height());
+  QScrollBar* hb = horizontalScrollBar();
+  QScrollBar* vb = verticalScrollBar();
+  // What is in view stays there when the scene grows or shrinks to the left or top.
+  const int x = hb->value() + static_cast<int>(std::lround((origin_.x() - origin.x()) * zoom_));
+  const int y = vb->value() + static_cast<int>(std::lround((origin_.y() - origin.y()) * zoom_));
+  origin_ = origin;
+  hb->setRange(0, std::max(0, w - v.width()));
+  vb->setRange(0, std::max(0, h - v.height()));
+  hb->setPageStep(v.width());
+  vb->setPageStep(v.height());
+  hb->setValue(x);
+  vb->setValue(y);
 }
 
 void SchemaCanvas::SetZoom(double z, std::optional<QPoint> anchor) {
@@ -124,22 +144,24 @@ void SchemaCanvas::SetZoom(double z, std::optional<QPoint> anchor) {
   const QPointF at = ToCanvas(a);
   zoom_ = z;
   UpdateScrollRanges();
-  horizontalScrollBar()->setValue(static_cast<int>(std::lround(at.x() * zoom_)) - a.x());
-  verticalScrollBar()->setValue(static_cast<int>(std::lround(at.y() * zoom_)) - a.y());
+  horizontalScrollBar()->setValue(static_cast<int>(std::lround((at.x() - origin_.x()) * zoom_)) - a.x());
+  verticalScrollBar()->setValue(static_cast<int>(std::lround((at.y() - origin_.y()) * zoom_)) - a.y());
   Repaint();
   emit zoomChanged(zoom_);
 }
 
 void SchemaCanvas::ZoomToFit() {
   const TslSchema* s = Schema();
-  if (!s || s->Width <= 0 || s->Height <= 0) return;
-  // What is drawn, from the canvas's corner.
-  const QRectF drawn = DrawnExtent(*s);
-  const double right = std::min<double>(drawn.right(), s->Width), bottom = std::min<double>(drawn.bottom(), s->Height);
-  const QSize v = viewport()->size();
-  SetZoom(std::min(v.width() / right, v.height() / bottom), QPoint(0, 0));
-  horizontalScrollBar()->setValue(0);
-  verticalScrollBar()->setValue(0);
+  if (!s) return;
+  const QRectF drawn = DrawnExtent(doc_.Project(), *s);
+  // Twice: the scroll bars may come or go with the new zoom, and the view
+  // with them.
+  for (int pass = 0; pass < 2; ++pass) {
+    const QSize v = viewport()->size();
+    SetZoom(std::min(v.width() / drawn.width(), v.height() / drawn.height()));
+    horizontalScrollBar()->setValue(static_cast<int>(std::floor((drawn.left() - origin_.x()) * zoom_)));
+    verticalScrollBar()->setValue(static_cast<int>(std::floor((drawn.top() - origin_.y()) * zoom_)));
+  }
 }
 
 void SchemaCanvas::ScrollIntoView(size_t brick) {
@@ -208,6 +230,7 @@ void SchemaCanvas::paintEvent(QPaintEvent* e) {
   g.fillRect(area.intersected(exposed), Qt::white);
   g.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
   g.scale(zoom_, zoom_);
+  g.translate(-origin_);
   SchemaPaintOptions o;
   o.showOrder = showOrder_;
   o.scale = zoom_;
@@ -360,6 +383,11 @@ void SchemaCanvas::RemoveCurrentComment() {
   if (!s || s->CurrentComment < 0) return;
   const size_t index = static_cast<size_t>(s->CurrentComment);
   Step(QStringLiteral("удаление комментария"), [&](TProject&, TslSchema& t) { RemoveComment(t, index); });
+}
+
+void SchemaCanvas::AddCommentAt(QPointF c) {
+  Step(QStringLiteral("добавление комментария"),
+       [&](TProject&, TslSchema& t) { mv::AddComment(t, Floor(c.x()), Floor(c.y())); });
 }
 
 void SchemaCanvas::HighlightBlock(uint16_t addr) {

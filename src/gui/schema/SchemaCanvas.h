@@ -46,7 +46,12 @@ class SchemaCanvas : public QAbstractScrollArea {
   // Zoom: 1 is 100 %; the anchor (a viewport point) stays where it is.
   double Zoom() const { return zoom_; }
   void SetZoom(double z, std::optional<QPoint> anchor = std::nullopt);
+  // "Вся схема": everything drawn (bricks, marks, lines, comments, with a
+  // margin) fills the view.
   void ZoomToFit();
+  // What scrolls: the canvas and whatever is drawn beyond its edges (a mark
+  // left of a brick at the left edge, a comment moved out).
+  QRectF SceneRect() const;
   QPointF ToCanvas(QPoint viewportPos) const;
   QPoint ToView(QPointF canvasPos) const;
   // Scrolls so the brick is in view.
@@ -61,6 +66,8 @@ class SchemaCanvas : public QAbstractScrollArea {
   void DeleteSelectedReference();
   void SelectAllBricks();
   void RemoveCurrentComment();
+  // "Добавить комментарий" of the canvas menu: a comment where the menu was opened.
+  void AddCommentAt(QPointF canvasPos);
   // Drops a drag in progress (the project changed under it).
   void CancelDrag();
   // Selects the brick of a block alone (the block chosen in the tree).
@@ -123,6 +130,7 @@ class SchemaCanvas : public QAbstractScrollArea {
   const LiveValues* live_ = nullptr;
   bool showOrder_ = false;
   double zoom_ = 1.0;
+  QPointF origin_;  // the canvas point at the scroll area's corner (none positive)
 
   Drag drag_ = Drag::None;
   QPointF press_;        // canvas point of the press

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -52,7 +53,7 @@ void PaintSchemaPage(QPainter& g, const QRectF& page, const TProject& p, const T
   const double titleHeight = QFontMetricsF(title, g.device()).height() * 1.6;
   g.drawText(QRectF(page.left(), page.top(), page.width(), titleHeight), Qt::AlignLeft | Qt::AlignTop, Q(s.Alias));
   const QRectF area(page.left(), page.top() + titleHeight, page.width(), page.height() - titleHeight);
-  const QRectF drawn = DrawnExtent(s);
+  const QRectF drawn = DrawnExtent(p, s);
   const double scale = std::min(area.width() / drawn.width(), area.height() / drawn.height());
   g.translate(area.left(), area.top());
   g.scale(scale, scale);
@@ -72,7 +73,7 @@ QString ExportSchema(const TProject& p, const TslSchema& s, const QString& path)
     w.setResolution(300);
     w.setTitle(Q(s.Alias));
     w.setCreator(QStringLiteral("Morvantis"));
-    const QRectF drawn = DrawnExtent(s);
+    const QRectF drawn = DrawnExtent(p, s);
     w.setPageSize(QPageSize(QPageSize::A4));
     w.setPageOrientation(drawn.width() >= drawn.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
     w.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
@@ -130,22 +131,28 @@ QString SourceText(const TProject& p, const TDevComp& c) {
   return text;
 }
 
-// Lines of text on pages, with columns at fixed positions.
+// Lines of text on pages, with columns at fixed positions. Where the pages
+// break is worked out in points on the page's printable height, never in the
+// units of the device: the preview (a printer at its own resolution) and the
+// PDF of the command line break the list at the same lines.
 class PageWriter {
  public:
+  static constexpr double kLinePoints = 11.5;  // 8.5-point text with its leading
+
   PageWriter(QPainter& g, QPagedPaintDevice& device, int& pages) : g_(g), device_(device), pages_(pages) {
     font_ = QFont(QStringLiteral("DejaVu Sans"));
     font_.setPointSizeF(8.5);
     bold_ = font_;
     bold_.setBold(true);
-    line_ = QFontMetricsF(font_, &device).height() * 1.15;
+    const QRectF page = device.pageLayout().paintRect(QPageLayout::Point);
+    height_ = page.height();
     width_ = device.width();
-    height_ = device.height();
+    toDevice_ = page.height() > 0 ? device.height() / page.height() : 1.0;
     em_ = QFontMetricsF(font_, &device).averageCharWidth();
   }
   // Starts a page when the lines would not fit.
   void Need(int lines) {
-    if (y_ + lines * line_ <= height_) return;
+    if (y_ + lines * kLinePoints <= height_) return;
     device_.newPage();
     ++pages_;
     y_ = 0;
@@ -153,22 +160,27 @@ class PageWriter {
   void Row(std::initializer_list<std::pair<double, QString>> cols, bool bold = false) {
     Need(1);
     g_.setFont(bold ? bold_ : font_);
+    const double top = y_ * toDevice_, height = kLinePoints * toDevice_;
     for (const auto& [col, text] : cols)
-      g_.drawText(QRectF(col * em_, y_, width_ - col * em_, line_), Qt::AlignLeft | Qt::AlignVCenter, text);
-    y_ += line_;
+      g_.drawText(QRectF(col * em_, top, width_ - col * em_, height), Qt::AlignLeft | Qt::AlignVCenter, text);
+    y_ += kLinePoints;
   }
-  void Gap() { y_ += line_ / 2; }
-  void StartPage() { y_ = 0; }
+  void Gap() { y_ += kLinePoints / 2; }
 
  private:
   QPainter& g_;
   QPagedPaintDevice& device_;
   int& pages_;
   QFont font_, bold_;
-  double line_ = 10, width_ = 100, height_ = 100, em_ = 5, y_ = 0;
+  double height_ = 100, width_ = 100, toDevice_ = 1, em_ = 5, y_ = 0;
 };
 
 }  // namespace
+
+QPageLayout ProjectPageLayout() {
+  return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
+                     QPageLayout::Millimeter);
+}
 
 int PrintProject(QPagedPaintDevice& device, const TProject& p, const SchemaEnv& env) {
   QPainter g;
@@ -222,7 +234,9 @@ int OpenFor(const QString& home, const QString& file, TProject& p, TslGlobalPinF
     Err() << "Файл не найден: " << file << Qt::endl;
     return 2;
   }
-  FileResult r = OpenProject(p, Path(file));
+  SchemaEnv env;
+  env.GlobalFilter = &filters;
+  FileResult r = OpenProject(p, Path(file), env);
   if (!r.ok) {
     Err() << Q(r.message) << Qt::endl;
     return 2;
@@ -299,9 +313,7 @@ int RunPrintProject(const QString& home, const QStringList& args) {
   env.GlobalFilter = &filters;
   QPdfWriter w(args[1]);
   w.setResolution(300);
-  w.setPageSize(QPageSize(QPageSize::A4));
-  w.setPageOrientation(QPageLayout::Landscape);
-  w.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+  w.setPageLayout(ProjectPageLayout());
   w.setTitle(Q(p.Settings.ProjectName));
   w.setCreator(QStringLiteral("Morvantis"));
   if (PrintProject(w, p, env) == 0 || !QFileInfo::exists(args[1])) {

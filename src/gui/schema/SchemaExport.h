@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class QPageLayout;
 class QPagedPaintDevice;
 class QPainter;
 class QRectF;
@@ -26,6 +27,11 @@ void PaintSchemaPage(QPainter& g, const QRectF& page, const TProject& p, const T
 // page), ".svg" or ".png" (the canvas size in pixels). Empty on success,
 // else the reason.
 QString ExportSchema(const TProject& p, const TslSchema& s, const QString& path);
+
+// The page the project is printed on: A4 landscape, 10 mm margins. The
+// print preview's printer and the PDF of --print-project both start from it,
+// so that both break the pages alike.
+QPageLayout ProjectPageLayout();
 
 // The project on a paged device (a printer or a PDF writer): a page per
 // printable schema (each brought in step with its group first), then the

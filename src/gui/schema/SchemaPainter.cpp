@@ -61,16 +61,25 @@ bool Touches(const TslSchema& s, const TslLine& l) {
 
 }  // namespace
 
-QRectF DrawnExtent(const TslSchema& s) {
+QRectF DrawnExtent(const TProject& p, const TslSchema& s) {
   QRectF r;
   const TextMetrics& font = SchemaFont();
   auto add = [&](const TslRect& t) { r = r.united(RectOf(t)); };
   for (const auto& b : s.Bricks) {
     add(BrickRect(b));
+    // A name wider than its brick runs over both edges (8 points against
+    // the 7 of the width table).
+    if (const TBaseDevice* d = p.Dev(b.Addr)) {
+      const int32_t over = (font.Width(d->Name) * 8 / 7 + 4 - (b.Width - 2 * kPinZone)) / 2;
+      if (over > 0) add({b.Left - over, b.Top + b.Height - kFooterHeight, b.Width + 2 * over, kFooterHeight});
+    }
     for (const auto& m : b.InputMarks) add(InputMarkRect(b, m, font));
     for (const auto& m : b.OutputMarks) add(OutputMarkRect(b, m, font));
   }
   for (const auto& c : s.Comments) add({c.Left, c.Top, c.Width, c.Height});
+  // A line laid by hand may run outside every brick.
+  for (const auto& l : s.Lines)
+    if (!l.Points.empty()) r = r.united(Extent(l));
   if (r.isEmpty()) return QRectF(0, 0, s.Width, s.Height);
   return r.adjusted(-16, -16, 16, 16);
 }

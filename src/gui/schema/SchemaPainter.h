@@ -32,9 +32,9 @@ struct SchemaPaintOptions {
   std::function<QString(uint16_t addr, size_t comp)> liveValue;
 };
 
-// What a schema draws on: its bricks with their marks and its comments,
-// with a margin (the whole canvas when it is empty).
-QRectF DrawnExtent(const TslSchema& s);
+// What a schema draws on: its bricks with their marks, its lines and its
+// comments, with a margin (the whole canvas when it is empty).
+QRectF DrawnExtent(const TProject& p, const TslSchema& s);
 
 // Colours of the schema, 0x00BBGGRR values as the schema keeps them.
 QColor ColorOf(int32_t bgr);

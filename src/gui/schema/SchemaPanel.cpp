@@ -56,6 +56,7 @@ SchemaPanel::SchemaPanel(Document& doc, ActionTable& actions, QWidget* parent)
   setObjectName("SchemaPanel");
   filters_.Load(doc.Home());
   canvas_->SetEnv(Env());
+  doc.SetSchemaEnv(Env());
   name_->setObjectName("SchemaName");
   name_->setFrameShape(QFrame::Panel);
   name_->setFrameShadow(QFrame::Sunken);
@@ -224,9 +225,11 @@ void SchemaPanel::SetSchemaMode(bool on) {
 
 void SchemaPanel::Rebuild() {
   if (TslSchema* s = canvas_->Schema()) {
-    // Bringing the schema in step with its group is no step of its own: the
-    // layout it adds follows from the blocks.
-    Build(doc_.Project(), *s, Env());
+    // Every step keeps the schemas in step with the blocks, so this Build
+    // finds the marks to show and nothing else. A schema that was out of
+    // step already (a file written elsewhere) changes here without a step:
+    // the project then differs from its file and says so.
+    if (Build(doc_.Project(), *s, Env()) && !doc_.Undo().InStep()) doc_.MarkUnsaved();
   }
   canvas_->Refresh();
 }
@@ -303,9 +306,11 @@ void SchemaPanel::DisplayProps(int brick) {
   const TBaseDevice* d = doc_.Project().Dev(s->Bricks[static_cast<size_t>(brick)].Addr);
   if (!d) return;
   TBrickDisplayForm f(d->DevType, filters_, this);
-  f.globalChanged = [this] {
+  f.globalChanged = [this, type = d->DevType] {
     filtersChanged_ = true;
-    Rebuild();
+    // The filter of the type holds for every schema: the lines and marks of
+    // its bricks follow in one step.
+    doc_.Change(QStringLiteral("фильтр выводов ") + Q(type), [&] { SyncSchemas(doc_.Project(), {}, true, Env()); });
   };
   f.Load(s->Bricks[static_cast<size_t>(brick)]);
   if (f.exec() != QDialog::Accepted) return;
@@ -405,7 +410,7 @@ void SchemaPanel::AddToSchema(uint16_t addr) {
 
 void SchemaPanel::Print() {
   QPrinter printer(QPrinter::HighResolution);
-  printer.setPageOrientation(QPageLayout::Landscape);
+  printer.setPageLayout(ProjectPageLayout());
   QPrintPreviewDialog preview(&printer, this);
   preview.setWindowTitle(QStringLiteral("Печать проекта"));
   connect(&preview, &QPrintPreviewDialog::paintRequested, this,
@@ -423,10 +428,12 @@ void SchemaPanel::Export() {
 }
 
 bool SchemaPanel::ExportTo(const QString& path) {
-  TslSchema* s = canvas_->Schema();
-  if (!s) return false;
-  Build(doc_.Project(), *s, Env());
-  const QString error = ExportSchema(doc_.Project(), *s, path);
+  const TslSchema* shown = canvas_->Schema();
+  if (!shown) return false;
+  // Written as the view shows it; the export changes nothing of the project.
+  TslSchema s = *shown;
+  Build(doc_.Project(), s, Env());
+  const QString error = ExportSchema(doc_.Project(), s, path);
   if (!error.isEmpty()) CurrentPrompts().error(this, error);
   return error.isEmpty();
 }
