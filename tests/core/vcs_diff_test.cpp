@@ -98,7 +98,8 @@ TEST(VcsDiff, EachKindOfDifference) {
       {"pin filter",
        [](TProject& p) {
          p.Schemas.Items[0].Bricks[0].UsePinFilter = true;
-         p.Schemas.Items[0].Bricks[0].PinIncl = "Set";
+         // Output stays shown: its line is kept (a line at a hidden pin is dropped on reading).
+         p.Schemas.Items[0].Bricks[0].PinIncl = "Set\r\nOutput";
        },
        DiffKind::Schema, DiffChange::Changed, "pin_filter", nullptr, nullptr},
       {"archive", [](TProject& p) { p.Archives.items[0].Period = 500; }, DiffKind::Archive, DiffChange::Changed,
