@@ -4,7 +4,8 @@
 set -euo pipefail
 PKGS=(cmake ninja-build g++ pkg-config libpcre2-dev libpugixml-dev libgtest-dev libgmock-dev
       libbenchmark-dev qt6-base-dev qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev
-      xvfb xauth fonts-dejavu-core ccache mold libmimalloc-dev srecord imagemagick qt6-translations-l10n dpkg-dev qt6-svg-dev poppler-utils)
+      xvfb xauth fonts-dejavu-core ccache mold libmimalloc-dev srecord imagemagick qt6-translations-l10n dpkg-dev qt6-svg-dev poppler-utils
+      desktop-file-utils appstream)
 if [ "${1:-}" = "--fuzz" ]; then
   PKGS+=(clang libclang-rt-14-dev)
 fi

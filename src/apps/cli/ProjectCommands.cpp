@@ -5,7 +5,9 @@
 #include "model/Groups.h"
 #include "model/Order.h"
 #include "model/Project.h"
+#include "project/FileProgress.h"
 #include "project/ProjectFile.h"
+#include "Progress.h"
 #include "platform/Fs.h"
 #include "text/Str.h"
 
@@ -16,7 +18,11 @@ bool OpenForCommand(TProject& p, const std::string& file) {
     Err("Ошибка открытия файла данных:\r\n" + FromArg(file));
     return false;
   }
-  FileResult r = OpenProject(p, file);
+  // A large project shows how far the reading is on a terminal.
+  ProgressLine line;
+  line.Start("reading " + BaseName(file), ProgressLine::Unit::Bytes);
+  FileResult r = OpenProject(p, file, [&](uint64_t done, uint64_t total) { line.Update(done, total); });
+  line.Stop();
   if (!r.ok) {
     // Nothing is saved over a file that could not be read whole.
     Err(r.message);
@@ -26,7 +32,11 @@ bool OpenForCommand(TProject& p, const std::string& file) {
 }
 
 int SaveForCommand(TProject& p, const std::string& file) {
-  FileResult r = SaveProject(p, file);
+  // The XML copy is most of what a save writes; its writer reports it.
+  ProgressLine line;
+  line.Start("writing " + BaseName(ChangeExt(file, ".mvp")), ProgressLine::Unit::Bytes);
+  FileResult r = SaveProject(p, file, [&](uint64_t done, uint64_t total) { line.Update(done, total); });
+  line.Stop();
   if (!r.ok) {
     Err(r.message);
     return kFailed;
