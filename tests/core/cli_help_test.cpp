@@ -4,7 +4,11 @@
 // open one would fail.
 #include <gtest/gtest.h>
 
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +20,7 @@
 #include "BuildPaths.h"
 #include "CliRun.h"
 #include "JsonRead.h"
+#include "RichProject.h"
 #include "TestUtil.h"
 #include "model/Project.h"
 #include "project/ProjectFile.h"
@@ -340,6 +345,93 @@ TEST(JsonOutput, SchemaShowCarriesWhatTheListingDoes) {
   EXPECT_GT(seen["line"], 0u);
   for (const char* kind : {"bricks", "lines", "marks", "comments"})
     EXPECT_EQ((*j)[kind].Size(), seen[std::string(kind, strlen(kind) - 1)]) << kind;
+}
+
+// Runs a program with a pseudo-terminal as its standard input, output and
+// error, as in a terminal window; gives everything it printed.
+std::string OnTerminal(const std::vector<std::string>& argv) {
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  std::string out;
+  if (pid < 0) return out;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n > 0)
+      out.append(buf, static_cast<size_t>(n));
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      break;  // EIO once the child has closed the terminal
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  ::close(master);
+  return out;
+}
+
+TEST(ProgressLine, OnATerminalItGivesWayToTheLogAndLeavesNothingBehind) {
+  TempDir dir;
+  const std::string f = dir / "big.ziv";
+  {
+    TProject p;
+    test::GenerateProject(p, 0x3000);
+    ASSERT_TRUE(SaveProject(p, f).ok);
+  }
+  // Shown at once, however fast the machine reads.
+  const std::string cli = Program("morvantis-cli");
+  ::setenv("MORVANTIS_PROGRESS", "0", 1);
+  std::string raw = OnTerminal({cli, "--home", test::BuildHomeDir(), "resave", f}) +
+                    OnTerminal({cli, "--home", test::BuildHomeDir(), "check", f});
+  ::unsetenv("MORVANTIS_PROGRESS");
+  // A progress line is drawn as CR, text, erase to the end; it is taken
+  // away as CR, erase. Nothing else may be printed while one stands.
+  const std::string erase = "\033[K";
+  std::string text;
+  bool standing = false;
+  size_t drawn = 0;
+  for (size_t i = 0; i < raw.size();) {
+    if (raw[i] == '\r' && raw.compare(i + 1, erase.size(), erase) == 0) {
+      standing = false;
+      i += 1 + erase.size();
+      continue;
+    }
+    const size_t end = raw.find(erase, i);
+    if (raw[i] == '\r' && end != std::string::npos && raw.find('\n', i) > end && raw.compare(i, 2, "\r\n") != 0) {
+      EXPECT_NE(raw.substr(i, end - i).find("big."), std::string::npos) << raw.substr(i, end - i);
+      standing = true;
+      ++drawn;
+      i = end + erase.size();
+      continue;
+    }
+    if (standing) {
+      ADD_FAILURE() << "printed over a progress line: " << raw.substr(i, 40);
+      break;
+    }
+    if (raw.compare(i, 2, "\r\n") == 0) {
+      text += '\n';
+      i += 2;
+    } else {
+      text += raw[i++];
+    }
+  }
+  EXPECT_FALSE(standing);
+  // The log is what a pipe gets.
+  EXPECT_EQ(text, test::U8(u8"Проверка ссылочной целостности выполнена успешно.\n"));
+  EXPECT_EQ(Cli("check " + f).out, text);
+  EXPECT_GT(drawn, 0u);
+  // Turned off, there is none.
+  ::setenv("MORVANTIS_PROGRESS", "off", 1);
+  raw = OnTerminal({cli, "--home", test::BuildHomeDir(), "check", f});
+  ::unsetenv("MORVANTIS_PROGRESS");
+  EXPECT_EQ(raw, test::U8(u8"Проверка ссылочной целостности выполнена успешно.\r\n"));
 }
 
 }  // namespace

@@ -169,8 +169,8 @@ ProgramHelp MainHelp(bool full) {
     }
     HelpItem item{Synopsis(*c), U(*ch.description ? ch.description : ch.summary), ArgItems(ch)};
     for (auto& o : OptionItems(ch)) item.items.push_back(o);
-    item.text += "\n\nExit status: " + U(*ch.exits ? ch.exits : kUsualExits) + ".";
-    if (*ch.example) item.text += "\n\nExample: " + U(ch.example);
+    item.footer = "Exit status: " + U(*ch.exits ? ch.exits : kUsualExits) + ".";
+    if (*ch.example) item.footer += "\n\nExample: " + U(ch.example);
     themes.back().items.push_back(std::move(item));
   }
   if (full) {

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace mv::cli {
 namespace {
 
-// Shown only for work that runs longer than this, redrawn at most this often.
+// Shown only for work that runs longer than this (MORVANTIS_PROGRESS gives
+// another time in milliseconds, or "off"), redrawn at most this often.
 constexpr auto kShowAfter = std::chrono::milliseconds(400);
 constexpr auto kRedraw = std::chrono::milliseconds(100);
 constexpr int kBar = 20;
@@ -38,7 +40,16 @@ std::string Amount(double v, bool bytes) {
 
 }  // namespace
 
-ProgressLine::ProgressLine() : enabled_(::isatty(2) != 0) {}
+ProgressLine::ProgressLine() : enabled_(::isatty(2) != 0), showAfter_(kShowAfter) {
+  const char* setting = std::getenv("MORVANTIS_PROGRESS");
+  if (!setting || !*setting) return;
+  char* end = nullptr;
+  const long ms = std::strtol(setting, &end, 10);
+  if (*end == '\0' && ms >= 0)
+    showAfter_ = std::chrono::milliseconds(ms);
+  else
+    enabled_ = false;  // "off"
+}
 
 void ProgressLine::Start(const std::string& label, Unit unit) {
   Clear();
@@ -75,7 +86,7 @@ std::string ProgressLine::Text(uint64_t done, uint64_t total, double seconds) co
 bool ProgressLine::Due() const {
   if (!enabled_ || !running_) return false;
   const auto now = Clock::now();
-  return now - start_ >= kShowAfter && (!shown_ || now - drawn_ >= kRedraw);
+  return now - start_ >= showAfter_ && (!shown_ || now - drawn_ >= kRedraw);
 }
 
 void ProgressLine::Update(uint64_t done, uint64_t total) {

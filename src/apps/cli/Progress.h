@@ -34,6 +34,7 @@ class ProgressLine {
   using Clock = std::chrono::steady_clock;
   std::string Text(uint64_t done, uint64_t total, double seconds) const;
   bool enabled_;
+  std::chrono::milliseconds showAfter_;
   bool running_ = false;
   bool shown_ = false;
   std::string label_;

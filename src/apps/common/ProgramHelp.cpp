@@ -85,6 +85,7 @@ void AddItems(std::string& out, const std::vector<HelpItem>& items, size_t inden
       }
     }
     AddItems(out, it.items, indent + 4);
+    if (!it.footer.empty()) out += Block(it.footer, textColumn);
   }
 }
 
@@ -145,6 +146,7 @@ void ManItems(std::string& out, const std::vector<HelpItem>& items) {
       ManItems(out, it.items);
       out += ".RE\n";
     }
+    if (!it.footer.empty()) out += ".IP\n" + RoffText(it.footer, ".IP");
   }
 }
 

@@ -14,6 +14,7 @@ struct HelpItem {
   std::string term;
   std::string text;
   std::vector<HelpItem> items;
+  std::string footer;  // text after the items
 };
 
 // A titled part of the help: text paragraphs, then items. Subsections (the
