@@ -286,7 +286,7 @@ TEST(JsonOutput, TypesAndCheck) {
   auto broken = JsonOf(r);
   ASSERT_TRUE(broken) << r.out;
   EXPECT_FALSE((*broken)["ok"].boolean);
-  EXPECT_EQ((*broken)["message"].string, test::U8(u8"Нарушение ссылочной целостности:\r\nTRIG\\Насос \"1\"\\Set"));
+  EXPECT_EQ((*broken)["message"].string, test::U8(u8"Нарушение ссылочной целостности:\nTRIG\\Насос \"1\"\\Set"));
   const Json& problem = (*broken)["problem"];
   EXPECT_EQ(problem["block"].string, "0000");
   EXPECT_EQ(problem["type"].string, "TRIG");

@@ -183,7 +183,8 @@ int Check(const Context&, const Args& a) {
     return r.ok ? kOk : kFailed;
   }
   JsonWriter j;
-  j.Object().Key("file").String(FromArg(a.positional[0])).Key("ok").Bool(r.ok).Key("message").String(r.message);
+  j.Object().Key("file").String(FromArg(a.positional[0])).Key("ok").Bool(r.ok);
+  j.Key("message").String(ReplaceAll(r.message, "\r\n", "\n"));
   j.Key("problem");
   if (r.ok) {
     j.Null();
