@@ -10,6 +10,7 @@
 
 #include <cerrno>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -226,6 +227,9 @@ TEST(ProgramHelp, ManualPageHoldsEveryCommand) {
   Ran r = Shell("gzip -dc " + page);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(FirstLine(r.out), ".TH MORVANTIS\\-CLI 1 \"\" \"Morvantis 1.0.0\" \"User Commands\"");
+  // Plain ASCII: groff reads it without knowing an input encoding.
+  EXPECT_EQ(std::count_if(r.out.begin(), r.out.end(), [](char c) { return c & 0x80; }), 0);
+  EXPECT_NE(r.out.find("\\[u0421]\\[u043E]\\[u0437]"), std::string::npos);  // "Создать" of add
   for (const std::string& name : CommandNames()) {
     std::string roffName;
     for (char c : name) roffName += c == '-' ? std::string("\\-") : std::string(1, c);

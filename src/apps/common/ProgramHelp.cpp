@@ -100,13 +100,24 @@ void AddSection(std::string& out, const HelpSection& s, size_t indent) {
 // with a control character protected.
 std::string Roff(const std::string& text) {
   std::string out;
-  for (char c : text) {
-    if (c == '\\')
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\\') {
       out += "\\e";
-    else if (c == '-')
+    } else if (c == '-') {
       out += "\\-";
-    else
-      out += c;
+    } else if (c >= 0xC0) {
+      // Beyond ASCII as groff's own escape, so the page needs no input
+      // encoding (\[u0421] for the Cyrillic Es).
+      const int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+      unsigned cp = c & (0x3F >> more);
+      for (int k = 0; k < more && i + 1 < text.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(text[++i]) & 0x3F);
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "\\[u%04X]", cp);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
   }
   std::string safe;
   for (const std::string& line : Split(out, "\n")) {
