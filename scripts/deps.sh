@@ -10,7 +10,7 @@ PKGS=(
   libxkbcommon-dev libgl-dev qt6-translations-l10n fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev jq                     # tests and benchmarks
   xvfb xauth imagemagick poppler-utils srecord git                  # what the tests run
-  dpkg-dev                                                          # the package
+  dpkg-dev desktop-file-utils appstream                             # the package and its metadata
 )
 if [ "${1:-}" = "--fuzz" ]; then
   PKGS+=(clang libclang-rt-14-dev)

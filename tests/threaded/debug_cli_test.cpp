@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include "BuildPaths.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "DebugStandIn.h"
+#include "JsonRead.h"
 #include "ModelUtil.h"
 #include "OnlineTestUtil.h"
 #include "model/Project.h"
@@ -74,6 +76,27 @@ TEST_F(DebugCliTest, WatchPrintsEveryOutputInTreeOrderEachRound) {
   // Inputs are not polled.
   for (const auto& line : plc.Received()) EXPECT_TRUE(line == "&000100" || line == "&000101" || line == "&000102" || line == "&000000") << line;
   EXPECT_TRUE(test::WaitFor([&] { return !plc.PortOpen(); }));
+
+  // As JSON: one object a round, one a line, the same values.
+  r = Cli({"watch", file, "--port", plc.Device(), "--rounds", "2", "--json"});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  size_t nl = r.output.find('\n');
+  ASSERT_NE(nl, std::string::npos);
+  for (int64_t n : {1, 2}) {
+    auto j = test::ParseJson(n == 1 ? r.output.substr(0, nl) : r.output.substr(nl + 1, r.output.size() - nl - 2));
+    ASSERT_TRUE(j) << r.output;
+    EXPECT_EQ((*j)["round"].number, n);
+    const test::Json& v = (*j)["values"];
+    ASSERT_EQ(v.Size(), 4u);
+    std::string seen;
+    for (const auto& e : v.items)
+      seen += e["block"].string + "." + e["output"].string + "=" +
+              (e["value"].IsNull() ? "null" : std::to_string(static_cast<long>(e["value"].number))) + " ";
+    EXPECT_EQ(seen, "0001.00=1 0001.01=250 0001.02=65535 0000.00=null ");
+    EXPECT_EQ(v[0]["name"].kind, test::Json::Kind::String);
+  }
+  EXPECT_EQ(r.output.back(), '\n');
+  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 2);
 
   r = Cli({"watch", file, "--port", home.File("no-such-device"), "--rounds", "1"});
   EXPECT_EQ(r.exitCode, 1);

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "JsonRead.h"
 #include "OnlineTestUtil.h"
 #include "model/DevComp.h"
 #include "standin/JtbusServer.h"
@@ -71,6 +72,43 @@ TEST_F(OnlineCliTest, TagsPrintNameTypeValue) {
   r = Cli(Cmd("tags", Mv({"--filter", "M.?o*"})));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(r.output, "M.Mode\tINT\t0\nM.Count\tINT\t-7\n");
+}
+
+TEST_F(OnlineCliTest, TagsAsJsonCarryTypedValues) {
+  auto r = Cli(Cmd("tags", Bus({"--json"})));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto j = test::ParseJson(r.output);
+  ASSERT_TRUE(j) << r.output;
+  EXPECT_EQ((*j)["protocol"].string, "jtbus");
+  EXPECT_EQ((*j)["host"].string, "127.0.0.1");
+  EXPECT_EQ((*j)["port"].number, jtbus.Port());
+  const test::Json& tags = (*j)["tags"];
+  ASSERT_EQ(tags.Size(), 4u);
+  struct Expected {
+    const char* name;
+    const char* type;
+    test::Json::Kind kind;
+  } expected[] = {{"M.Count", "INT", test::Json::Kind::Number},
+                  {"M.Level", "DOUBLE", test::Json::Kind::Number},
+                  {"M.Mode", "STRING", test::Json::Kind::String},
+                  {"M.Pump", "BOOL", test::Json::Kind::Bool}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(tags[i]["name"].string, expected[i].name);
+    EXPECT_EQ(tags[i]["type"].string, expected[i].type);
+    EXPECT_EQ(tags[i]["value"].kind, expected[i].kind) << expected[i].name;
+  }
+  EXPECT_EQ(tags[0]["value"].number, -7);
+  EXPECT_EQ(tags[1]["value"].number, 2.5);
+  EXPECT_EQ(tags[2]["value"].string, Utf8(u8"Авто"));
+  EXPECT_TRUE(tags[3]["value"].boolean);
+  // mvsvr: every value an integer.
+  r = Cli(Cmd("tags", Mv({"--filter", "M.C*", "--json"})));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  j = test::ParseJson(r.output);
+  ASSERT_TRUE(j) << r.output;
+  EXPECT_EQ((*j)["protocol"].string, "mvsvr");
+  ASSERT_EQ((*j)["tags"].Size(), 1u);
+  EXPECT_EQ((*j)["tags"][0]["value"].number, -7);
 }
 
 TEST_F(OnlineCliTest, PutTagReturnsOnceTheWriteIsAcknowledged) {

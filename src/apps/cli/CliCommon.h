@@ -1,7 +1,9 @@
 #pragma once
 // Shared pieces of the command-line front end.
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ProgramFolder.h"
@@ -47,11 +49,50 @@ const TslGlobalPinFilter& PinFilters();
 int SaveForCommand(TProject& p, const std::string& file);
 
 using Command = int (*)(const Context&, const Args&);
+
+// The themes of the command list, in the order --help shows them.
+enum class Theme { Files, Editing, Schemas, Exchange, Controllers, Online, Vcs, Other };
+
+// What a word on the command line is, for the help and for completion. The
+// completion is taken from `complete`, else from the name: "FILE" is a
+// project (*.ziv), "DIR" a folder, a name with an extension ("STEPS.txt")
+// files of that extension, "a|b|c" one of the words. `complete` may say
+// "*.cpy", "/" (a folder), "*" (any file), "a|b" or "@types" (block types).
+struct ArgHelp {
+  const char* name;
+  const char* text;
+  const char* complete = "";
+};
+// An option: with a value (its placeholder in `value`) or a flag (value "").
+// The options declared here are the ones the command takes: any other
+// exits 2 before the command runs.
+struct OptionHelp {
+  const char* name;
+  const char* value;
+  const char* text;
+  const char* complete = "";
+};
+struct CommandHelp {
+  Theme theme = Theme::Other;
+  const char* summary = "";      // one line in the command list
+  const char* description = "";  // paragraphs ("\n\n") for COMMAND --help and the manual page
+  std::vector<ArgHelp> args;
+  std::vector<OptionHelp> options;
+  bool asks = false;             // asks questions: --yes / --no answer them
+  const char* exits = "";        // exit codes, when they say more than the usual 0 / 1 / 2
+  const char* example = "";      // one command line
+  bool internal = false;         // called by other programs (git): not in the list nor in completion
+};
+
+// A command: its name, function, synopsis (the arguments after the name) and
+// help. The help's options are what the parser accepts; `valueOptions` (the
+// older form) names options that take a value for a command without help.
 struct CommandInfo {
   const char* name;
   Command run;
   const char* usage;
-  std::vector<std::string> valueOptions;  // options that take a value
+  std::vector<std::string> valueOptions;
+  CommandHelp help = {};
 };
 // Every command; each commands file adds its own with a Registrar.
 std::vector<CommandInfo>& Commands();
@@ -60,5 +101,6 @@ struct Registrar {
     for (const auto& c : cmds) Commands().push_back(c);
   }
 };
+// Help for a command registered elsewhere without one, found by name.
 
 }  // namespace mv::cli

@@ -33,12 +33,14 @@ void Write(const std::string& text) {
 CliSink::CliSink(const Args& a) : yes_(a.Flag("--yes")), no_(a.Flag("--no")), tty_(::isatty(1) != 0) {}
 
 void CliSink::FlushLocked() {
+  progress_.Clear();
   if (printed_ < line_.size()) Write(line_.substr(printed_));
   printed_ = line_.size();
   std::fflush(stdout);
 }
 
 void CliSink::EndLineLocked() {
+  progress_.Clear();
   if (!open_) return;
   FlushLocked();
   std::fputc('\n', stdout);
@@ -66,6 +68,7 @@ void CliSink::LogReplaceLast(const std::string& line) {
     return;
   }
   if (tty_ && line_.find_first_of("\r\n") == std::string::npos) {
+    progress_.Clear();
     std::fputs("\r\033[K", stdout);
     line_ = line;
     printed_ = 0;
@@ -82,6 +85,22 @@ void CliSink::Append(const std::string& text) {
   open_ = true;
   line_ += text;
   FlushLocked();
+}
+
+// The loaders report 0 when a transfer starts and again when it is over.
+void CliSink::Progress(int percent) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (percent <= 0 || !progress_.Running()) progress_.Start("", ProgressLine::Unit::Percent);
+  if (percent <= 0 || !progress_.Due()) return;
+  // The line the log holds open on the same terminal ends first: the
+  // progress line takes the one below it.
+  if (tty_ && open_ && printed_ > 0 && printed_ == line_.size()) {
+    std::fputc('\n', stdout);
+    open_ = false;
+    line_.clear();
+    printed_ = 0;
+  }
+  progress_.Update(static_cast<uint64_t>(percent), 100);
 }
 
 Answer CliSink::Ask(const std::string& text, Buttons b) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CliCommon.h"
+#include "Progress.h"
 #include "platform/OperationRunner.h"
 #include "platform/OperationSink.h"
 
@@ -16,6 +17,8 @@ namespace mv::cli {
 // in place. Text appended to a line follows on the same line. Questions are
 // answered by --yes or --no; without either they are asked on a terminal and
 // answered No (or Cancel) elsewhere. Ctrl+C asks the operation to stop.
+// The operation's progress shows as a progress line on a terminal below the
+// log (see ProgressLine); the log lines themselves stay as they are.
 class CliSink : public OperationSink {
  public:
   explicit CliSink(const Args& a);
@@ -24,6 +27,7 @@ class CliSink : public OperationSink {
   void Log(const std::string& line) override;
   void LogReplaceLast(const std::string& line) override;
   void Append(const std::string& text) override;
+  void Progress(int percent) override;
   Answer Ask(const std::string& text, Buttons buttons) override;
   bool Cancelled() const override;
 
@@ -40,6 +44,7 @@ class CliSink : public OperationSink {
   std::string line_;       // the current line
   size_t printed_ = 0;     // how much of it is on the screen
   bool open_ = false;      // a current line exists
+  ProgressLine progress_;
 };
 
 // Runs an operation on its own thread, as the windows do, and waits for it;

@@ -6,6 +6,7 @@
 
 #include "CliCommon.h"
 #include "CliSink.h"
+#include "Json.h"
 #include "model/Order.h"
 #include "model/Project.h"
 #include "project/ProjectFile.h"
@@ -129,7 +130,23 @@ int Watch(const Context& ctx, const Args& a) {
   if (!OpenForCommand(p, a.positional[0])) return kUsage;
   TDebugSession s(p, ctx.home);
   const std::vector<DebugPollItem> outputs = DebugPollItems(p, TreeOrder(p), true);
+  const bool json = a.Flag("--json");
+  int64_t round = 0;
   auto print = [&] {
+    if (json) {
+      // One object a round, on one line, so a reader takes each as it comes.
+      JsonWriter j;
+      j.Object().Key("round").Number(++round).Key("values").Array();
+      for (const auto& it : outputs) {
+        const TBaseDevice* d = p.Dev(it.block);
+        const TDevComp& c = d->Comps[it.comp];
+        j.Object().Key("block").String(Hex4(it.block)).Key("output").String(Hex2(c.Num));
+        j.Key("name").String(c.Name).Key("value").Value(s.OutputCell(c, false)).End();
+      }
+      j.End().End();
+      PrintJson(j);
+      return;
+    }
     for (const auto& it : outputs) {
       const TDevComp& c = p.Dev(it.block)->Comps[it.comp];
       Out(Hex4(it.block) + "." + Hex2(c.Num) + "\t" + s.OutputCell(c, false));
@@ -263,9 +280,47 @@ int TakeValues(const Context& ctx, const Args& a) {
 }
 
 const Registrar kRegistrar{
-    {"watch", Watch, "FILE (--port PORT | --tcp) [--rounds N]", {"--port", "--rounds"}},
-    {"write-value", WriteValue, "FILE (--port PORT | --tcp) ADDR NUM VALUE", {"--port"}},
-    {"take-values", TakeValues, "FILE (--port PORT | --tcp) [--yes | --no]", {"--port"}},
+    {"watch", Watch, "FILE (--port PORT | --tcp) [--rounds N] [--json]", {},
+     {.theme = Theme::Online,
+      .summary = "print the online values of every block output",
+      .description = "Polls every block output of the running project over the COM debug link (the dialect from the "
+                     "project's platform) or the project's TCP data client (settings in cfg/mv.ini "
+                     "[DebugTcpClient_MODULE]) and prints, per round, one line per output in block tree order: "
+                     "Hex4(address) \".\" Hex2(number) TAB the value in decimal (empty when not valid). Runs until "
+                     "Ctrl+C or --rounds.",
+      .args = {{"FILE", "the project (.ziv)"}},
+      .options = {{"--port", "PORT", "the controller's COM debug port (number or device path)", "*"},
+                  {"--tcp", "", "the project's TCP data client instead"},
+                  {"--rounds", "N", "stop after N rounds"},
+                  {"--json", "", "one JSON object a round, one a line: round and values (block, output, name, value)"}},
+      .exits = "0 stopped by Ctrl+C or after --rounds, 1 the port or the server could not be used or the connection "
+               "was lost, 2 bad usage or unreadable project",
+      .example = "morvantis-cli watch line1.ziv --tcp --rounds 1 --json"}},
+    {"write-value", WriteValue, "FILE (--port PORT | --tcp) ADDR NUM VALUE", {},
+     {.theme = Theme::Online,
+      .summary = "write one output's value as the debug link does",
+      .description = "Writes the value of one block output over the COM debug link or the TCP data client, as "
+                     "\"Запись значения тэга\" does, and waits for the controller's answer.",
+      .args = {{"FILE", "the project (.ziv)"},
+               {"ADDR", "the block's address, hexadecimal"},
+               {"NUM", "the output's number, hexadecimal"},
+               {"VALUE", "the value, decimal"}},
+      .options = {{"--port", "PORT", "the controller's COM debug port (number or device path)", "*"},
+                  {"--tcp", "", "the project's TCP data client instead"}},
+      .exits = "0 written, 1 the controller refused it or did not answer, 2 bad usage, no such output or unreadable "
+               "project",
+      .example = "morvantis-cli write-value line1.ziv --tcp 001E 0 1"}},
+    {"take-values", TakeValues, "FILE (--port PORT | --tcp) [--yes | --no]", {},
+     {.theme = Theme::Online,
+      .summary = "take current values of saved tags as initial values",
+      .description = "Reads the current values of the saved tags from the running controller and takes them into "
+                     "the blocks' initial values, as \"Принять текущие значения в Инит\" does; prints the report "
+                     "and saves.",
+      .args = {{"FILE", "the project (.ziv)"}},
+      .options = {{"--port", "PORT", "the controller's COM debug port (number or device path)", "*"},
+                  {"--tcp", "", "the project's TCP data client instead"}},
+      .asks = true,
+      .example = "morvantis-cli take-values line1.ziv --tcp --yes"}},
 };
 
 }  // namespace

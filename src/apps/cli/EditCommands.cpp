@@ -286,13 +286,54 @@ int Refa(const Context&, const Args& a) {
 }
 
 const Registrar kRegistrar{
-    {"edit", Edit,
-     "FILE ADDR OP [ARGS] [+ OP [ARGS]]...  OP: add-input | del-input ROW | sort-inputs | add-trigres | add-suspend | "
-     "next-group | set-group LETTER | add-var | del-var ROW | rename ROW TEXT | move-var ROW up|down | ptbl-add | "
-     "ptbl-del ROW | ptbl-text ROW TEXT | transform TEXT",
-     {}},
-    {"seq", Seq, "FILE ADDR STEPS.txt [--export OUT.txt]", {"--export"}},
-    {"refa", Refa, "FILE ADDR TABLE.tsv [--module NAME] [--provider 0-3]", {"--module", "--provider"}},
+    {"edit", Edit, "FILE ADDR OP [ARGS] [+ OP [ARGS]]...", {},
+     {.theme = Theme::Editing,
+      .summary = "run items of a block's list popup menus, then save",
+      .description =
+          "Runs items of the block's list popup menus with the editor's rules, in order, on the open project, "
+          "which is saved once at the end. Several items are separated by a lone \"+\". ROW is the 0-based row of "
+          "the list the item belongs to.\n\n"
+          "OP: add-input | del-input ROW | sort-inputs | add-trigres | add-suspend | next-group | set-group LETTER | "
+          "add-var | del-var ROW | rename ROW TEXT | move-var ROW up|down | ptbl-add | ptbl-del ROW | ptbl-text ROW "
+          "TEXT | transform TEXT\n\n"
+          "An item that by its rules does nothing here (a fixed row, a move at either end) changes nothing and "
+          "exits 0.",
+      .args = {{"FILE", "the project (.ziv)"},
+               {"ADDR", "the block's address, hexadecimal"},
+               {"OP", "the item, with its ROW and TEXT where it takes them",
+                "add-input|del-input|sort-inputs|add-trigres|add-suspend|next-group|set-group|add-var|del-var|rename|"
+                "move-var|ptbl-add|ptbl-del|ptbl-text|transform"}},
+      .exits = "0 done (or nothing to do), 1 the block's limits refuse an item (nothing saved), 2 an item the block's "
+               "type does not have, bad usage or unreadable project",
+      .example = "morvantis-cli edit line1.ziv 001E add-input + add-input + del-input 0"}},
+    {"seq", Seq, "FILE ADDR STEPS.txt [--export OUT.txt]", {},
+     {.theme = Theme::Editing,
+      .summary = "replace a sequencer's step table, then save",
+      .description =
+          "Replaces the step table of a SEQ, SEQA or SEQD block and its consumers as the step editor's OK does, "
+          "then saves. STEPS.txt holds one step a line: the times (3 for SEQ, 2 for SEQA and SEQD) separated by "
+          "blanks, optionally \"|\" and the consumers as Hex4(ADDR) \".\" input row (0-based), separated by blanks.",
+      .args = {{"FILE", "the project (.ziv)"},
+               {"ADDR", "the sequencer block's address, hexadecimal"},
+               {"STEPS.txt", "the step table"}},
+      .options = {{"--export", "OUT.txt", "write the editor's export of the resulting table to this file"}},
+      .exits = "0 applied, 1 the editor refuses a step or consumer (nothing saved), 2 bad usage, a malformed line or "
+               "unreadable input",
+      .example = "morvantis-cli seq line1.ziv 0020 steps.txt --export steps-out.txt"}},
+    {"refa", Refa, "FILE ADDR TABLE.tsv [--module NAME] [--provider 0-3]", {},
+     {.theme = Theme::Editing,
+      .summary = "apply a REFA link table as its editor's OK does",
+      .description = "Applies the REFA editor's table as its OK does, then saves. TABLE.tsv holds one row a line: "
+                     "name TAB input 0|1 TAB output 0|1 TAB RW 0|1 TAB Num (may be empty). Without --module or "
+                     "--provider the block keeps its present module name or role.",
+      .args = {{"FILE", "the project (.ziv)"},
+               {"ADDR", "the REFA block's address, hexadecimal"},
+               {"TABLE.tsv", "the link table"}},
+      .options = {{"--module", "NAME", "the linked module's name"},
+                  {"--provider", "0-3", "the block's role", "0|1|2|3"}},
+      .exits = "0 applied, 1 the editor refuses the table (nothing saved), 2 bad usage, a malformed line or "
+               "unreadable input",
+      .example = "morvantis-cli refa line1.ziv 0021 table.tsv --module plant --provider 2"}},
 };
 
 }  // namespace

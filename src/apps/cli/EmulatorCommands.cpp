@@ -39,7 +39,16 @@ int EmulatorConfig(const Context& ctx, const Args& a) {
 }
 
 const Registrar kRegistrar{
-    {"emulator-config", EmulatorConfig, "FILE", {}},
+    {"emulator-config", EmulatorConfig, "FILE", {},
+     {.theme = Theme::Online,
+      .summary = "write the emulator's configuration and script",
+      .description = "Writes the emulator configuration (B.yml, from emulator/emulator.yml of the program folder) and "
+                     "the script B.sh into emulator.MODULE/ beside the project, B being the project file's name "
+                     "without \".ziv\", and prints the command line that starts the emulator. Nothing is started.",
+      .args = {{"FILE", "the project (.ziv)"}},
+      .exits = "0 written, 1 the module name or the emulator settings are not usable, or a file could not be "
+               "written, 2 bad usage or unreadable project",
+      .example = "morvantis-cli emulator-config line1.ziv"}},
 };
 
 }  // namespace

@@ -122,11 +122,57 @@ int AutoOrderCmd(const Context& ctx, const Args& a) {
 }
 
 const Registrar kRegistrar{
-    {"export-group", ExportGroupCmd, "FILE GROUP_ID BASE", {}},
-    {"import-group", ImportGroupCmd, "FILE BASE [--under GROUP_ID] [--old T --new T]", {"--under", "--old", "--new"}},
-    {"export-csv", ExportCsvCmd, "FILE OUT.csv", {}},
-    {"transform", TransformCmd, "FILE mcha-to-mchb|irregular-tags|irregular-to-req|legacy [--yes|--no]", {}},
-    {"auto-order", AutoOrderCmd, "FILE", {}},
+    {"export-group", ExportGroupCmd, "FILE GROUP_ID BASE", {},
+     {.theme = Theme::Exchange,
+      .summary = "write a group to a set of exchange files",
+      .description = "Writes the group with its blocks (and its schema) to the exchange file set BASE.cpy, "
+                     "BASE.cp0 to BASE.cp6.",
+      .args = {{"FILE", "the project (.ziv)"},
+               {"GROUP_ID", "the group's number"},
+               {"BASE", "the exchange files' path without extension", "*.cpy"}},
+      .exits = "0 written, 1 no such group or a file could not be written, 2 bad usage or unreadable project",
+      .example = "morvantis-cli export-group line1.ziv 3 pumps"}},
+    {"import-group", ImportGroupCmd, "FILE BASE [--under GROUP_ID] [--old T --new T]", {},
+     {.theme = Theme::Exchange,
+      .summary = "read a group from exchange files, then save",
+      .description = "Reads a group exchange set into the project with the fast replacement of the import dialog "
+                     "(every --old text in names and tags becomes --new), then saves. A damaged set changes nothing. "
+                     "On a terminal a progress line shows the reading and the writing of the project.",
+      .args = {{"FILE", "the project (.ziv)"}, {"BASE", "the exchange set (BASE.cpy or BASE)", "*.cpy"}},
+      .options = {{"--under", "GROUP_ID", "the group to import under (default: the root)"},
+                  {"--old", "T", "the text to replace (with --new)"},
+                  {"--new", "T", "the replacement (with --old)"}},
+      .exits = "0 imported, 1 the set is damaged or not a group, or the import failed (nothing saved), 2 bad usage or "
+               "unreadable project",
+      .example = "morvantis-cli import-group line2.ziv pumps.cpy --old 1 --new 2"}},
+    {"export-csv", ExportCsvCmd, "FILE OUT.csv", {},
+     {.theme = Theme::Exchange,
+      .summary = "write block parameters as CSV",
+      .description = "Writes the CSV export of block parameters (sensors, machines, valves) and prints the export's "
+                     "message.",
+      .args = {{"FILE", "the project (.ziv)"}, {"OUT.csv", "the file to write"}},
+      .example = "morvantis-cli export-csv line1.ziv params.csv"}},
+    {"transform", TransformCmd, "FILE mcha-to-mchb|irregular-tags|irregular-to-req|legacy [--yes|--no]", {},
+     {.theme = Theme::Exchange,
+      .summary = "run a service transformation, then save",
+      .description = "Runs one of the service transformations on every block it applies to, prints its report and "
+                     "saves when something changed. mcha-to-mchb: every MCHA block becomes an MCHB block (asks "
+                     "first); irregular-tags: rarely changing parameters of MCHB, MDTA, ZDVA, SEQC and ZCTA become "
+                     "irregular tags; irregular-to-req: every irregular tag becomes a tag read on request; legacy: "
+                     "every MACH, MCHA, ZDVR, ZDVC, ZDVH and RKSV block gets a block of its current replacement type "
+                     "that takes over its parameters, inputs and consumers.",
+      .args = {{"FILE", "the project (.ziv)"},
+               {"mcha-to-mchb|irregular-tags|irregular-to-req|legacy", "the transformation"}},
+      .asks = true,
+      .example = "morvantis-cli transform line1.ziv mcha-to-mchb --yes"}},
+    {"auto-order", AutoOrderCmd, "FILE", {},
+     {.theme = Theme::Editing,
+      .summary = "put every block after the blocks it reads, then save",
+      .description = "Gives the blocks the automatic processing order (every block after the blocks it reads, the "
+                     "exclusion filters of cfg/filterA.txt applied), prints \"Изменён порядок блоков: \" and the "
+                     "number of blocks renumbered, then the references to later blocks that remain, and saves.",
+      .args = {{"FILE", "the project (.ziv)"}},
+      .example = "morvantis-cli auto-order line1.ziv"}},
 };
 
 }  // namespace

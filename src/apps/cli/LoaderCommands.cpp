@@ -257,15 +257,87 @@ int OperData(const Context& ctx, const Args& a) {
   return ok ? kOk : kFailed;
 }
 
+constexpr const char* kWaitText =
+    "how long to wait for the controller's monitoring and the started program, in seconds (default 120)";
+
 const Registrar kRegistrar{
-    {"build-i7188", BuildI7188, "FILE --platform i7188|i7188xa|i7188xa2|i7188ex", {"--platform"}},
-    {"load", Load, "FILE --loader LOAD_I7188|LOAD_I7188XA|LOAD_I7188XA2 --port PORT [--mode stop|hot] [--wait S]",
-     {"--loader", "--port", "--mode", "--wait"}},
-    {"load-tcp", LoadTcp, "FILE [--host H] [--port P] [--mode stop] [--wait S]", {"--host", "--port", "--mode", "--wait"}},
-    {"plc", Plc, "start|stop|identify FILE --loader L --port PORT (or --tcp)", {"--loader", "--port"}},
-    {"save-values", SaveValues, "get FILE (--port PORT | --tcp) --out TABLE.stb | apply FILE TABLE.stb",
-     {"--port", "--out"}},
-    {"oper-data", OperData, "read|write FILE --port PORT [--out DUMP | --in DUMP]", {"--port", "--out", "--in"}},
+    {"build-i7188", BuildI7188, "FILE --platform i7188|i7188xa|i7188xa2|i7188ex", {},
+     {.theme = Theme::Controllers,
+      .summary = "prepare and build the files of an I-7188",
+      .description = "Saves a compact copy of the project into the folder DiskPLC, writes the runtime sources of the "
+                     "block types it uses and runs the external build batch of the platform (started through "
+                     "[Tools] BatchRunner of cfg/mv.ini when set). The log shows each step.",
+      .args = {{"FILE", "the project (.ziv)"}},
+      .options = {{"--platform", "i7188|i7188xa|i7188xa2|i7188ex", "the controller platform (its build folder)"}},
+      .example = "morvantis-cli build-i7188 line1.ziv --platform i7188xa"}},
+    {"load", Load, "FILE --loader LOAD_I7188|LOAD_I7188XA|LOAD_I7188XA2 --port PORT [--mode stop|hot] [--wait S]", {},
+     {.theme = Theme::Controllers,
+      .summary = "build and load an I-7188 controller over a serial port",
+      .description = "Runs \"Запись!\" of the COM loader window: saves and builds the controller files, reads the "
+                     "saved values (and for a hot load the run-time state), transfers the files and restarts the "
+                     "controller. --mode answers the choice between a load with stop and a hot load; --yes / --no "
+                     "answer every other question. Ctrl+C asks the load to stop. On a terminal a progress line shows "
+                     "each file's transfer.",
+      .args = {{"FILE", "the project (.ziv)"}},
+      .options = {{"--loader", "LOAD_I7188|LOAD_I7188XA|LOAD_I7188XA2", "the loader of the platform"},
+                  {"--port", "PORT", "the COM port number (cfg/mv.ini [SerialPorts]) or a device path", "*"},
+                  {"--mode", "stop|hot", "load with stop, or hot load (without it the choice is asked on a terminal)"},
+                  {"--wait", "S", kWaitText}},
+      .asks = true,
+      .exits = "0 loaded, 1 the load failed or was refused, 2 bad usage or unreadable project",
+      .example = "morvantis-cli load line1.ziv --loader LOAD_I7188XA --port 3 --mode stop --yes"}},
+    {"load-tcp", LoadTcp, "FILE [--host H] [--port P] [--mode stop] [--wait S]", {},
+     {.theme = Theme::Controllers,
+      .summary = "build and load an I-7188EX controller over TCP",
+      .description = "Runs \"Запись!\" of the TCP loader window against the controller address of the project's "
+                     "settings (or --host / --port). On a terminal a progress line shows each file's transfer.",
+      .args = {{"FILE", "the project (.ziv)"}},
+      .options = {{"--host", "H", "the controller's address instead of the project's"},
+                  {"--port", "P", "the controller's TCP port instead of the project's"},
+                  {"--mode", "stop", "answer the choice dialog with the load with stop"},
+                  {"--wait", "S", kWaitText}},
+      .asks = true,
+      .exits = "0 loaded, 1 the load failed or was refused, 2 bad usage or unreadable project",
+      .example = "morvantis-cli load-tcp line1.ziv --host 192.168.0.30 --mode stop --yes"}},
+    {"plc", Plc, "start|stop|identify FILE --loader L --port PORT (or --tcp)", {},
+     {.theme = Theme::Controllers,
+      .summary = "start, stop or identify a controller",
+      .description = "Starts or stops the controller's program, or finds out which platform answers on the port, "
+                     "over the serial console (--loader and --port; identify needs only --port) or for an I-7188EX "
+                     "over TCP (--tcp, address from the project).",
+      .args = {{"start|stop|identify", "what to do"}, {"FILE", "the project (.ziv)"}},
+      .options = {{"--loader", "L", "the loader: LOAD_I7188, LOAD_I7188XA or LOAD_I7188XA2",
+                   "LOAD_I7188|LOAD_I7188XA|LOAD_I7188XA2"},
+                  {"--port", "PORT", "the COM port number or a device path", "*"},
+                  {"--tcp", "", "the I-7188EX over TCP"}},
+      .asks = true,
+      .exits = "0 done, 1 the controller did not answer or refused, 2 bad usage or unreadable project",
+      .example = "morvantis-cli plc stop line1.ziv --loader LOAD_I7188XA --port 3 --yes"}},
+    {"save-values", SaveValues, "get FILE (--port PORT | --tcp) --out TABLE.stb | apply FILE TABLE.stb", {},
+     {.theme = Theme::Controllers,
+      .summary = "read saved values, or apply a save table",
+      .description = "get: reads the values the controller keeps over a load into a save table (over the serial "
+                     "console, or TCP for an I-7188EX). apply: writes a save table's values into the blocks' initial "
+                     "values and saves the project. On a terminal a progress line shows the reading.",
+      .args = {{"get|apply", "what to do"}, {"FILE", "the project (.ziv)"}, {"TABLE.stb", "the save table (apply)"}},
+      .options = {{"--port", "PORT", "the COM port number or a device path (get)", "*"},
+                  {"--tcp", "", "read from an I-7188EX over TCP (get)"},
+                  {"--out", "TABLE.stb", "the save table to write (get)"}},
+      .exits = "0 done, 1 the controller did not answer, the table does not fit or the save failed, 2 bad usage or "
+               "unreadable input",
+      .example = "morvantis-cli save-values get line1.ziv --port 3 --out line1.stb"}},
+    {"oper-data", OperData, "read|write FILE --port PORT [--out DUMP | --in DUMP]", {},
+     {.theme = Theme::Controllers,
+      .summary = "read or write the controller's operational data",
+      .description = "Reads every block's operational data from the controller, or writes them back. They live only "
+                     "while the program runs: --out keeps what was read in a dump file (Hex4(address) \"=\" hex "
+                     "bytes a line), --in gives it to a later write. On a terminal a progress line shows the pass.",
+      .args = {{"read|write", "what to do"}, {"FILE", "the project (.ziv)"}},
+      .options = {{"--port", "PORT", "the COM port number or a device path", "*"},
+                  {"--out", "DUMP", "write what was read to this file (read)", "*"},
+                  {"--in", "DUMP", "the data to write (write)", "*"}},
+      .exits = "0 done, 1 the controller did not answer or refused, 2 bad usage or unreadable input",
+      .example = "morvantis-cli oper-data read line1.ziv --port 3 --out line1.oper"}},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "CliCommon.h"
+#include "Json.h"
 #include "online/JtbustcpClient.h"
 #include "online/MvTcpClient.h"
 #include "online/Tags.h"
@@ -64,9 +65,32 @@ bool OpenMvsvr(TmvTcpClient& c, const Target& t, const ProgramFolder& home) {
   return false;
 }
 
+// The tags as one JSON document: the server and every tag with its type
+// and its value as a JSON value of that type.
+void BeginTagsJson(JsonWriter& j, const Target& t) {
+  j.Object().Key("protocol").String(t.jtbus ? "jtbus" : "mvsvr").Key("host").String(t.host);
+  j.Key("port").Number(static_cast<int64_t>(t.port)).Key("tags").Array();
+}
+
+void TagJson(JsonWriter& j, const TTag& tag) {
+  const int type = tag.TypeCode() & 0x7F;
+  j.Object().Key("name").String(tag.Name()).Key("type").String(TagTypeName(type)).Key("value");
+  switch (type) {
+    case kBool: j.Bool(tag.AsBool()); break;
+    case kLong: j.Number(tag.AsLong()); break;
+    case kDouble: j.Number(tag.AsDouble()); break;
+    case kString: j.String(tag.AsString()); break;
+    default: j.Number(static_cast<int64_t>(tag.AsInt()));
+  }
+  j.End();
+}
+
 int Tags(const Context& ctx, const Args& a) {
   Target t;
   if (!a.positional.empty() || !ParseTarget(a, t)) return kUsage;
+  const bool json = a.Flag("--json");
+  JsonWriter j;
+  if (json) BeginTagsJson(j, t);
   if (t.jtbus) {
     TJtbustcpClient c;
     if (!OpenJtbus(c, t)) return kFailed;
@@ -74,8 +98,12 @@ int Tags(const Context& ctx, const Args& a) {
     const TTagTable& tags = c.Tags();
     for (int i = 0; i < tags.Count(); ++i) {
       const TTag* tag = tags.Items(i);
-      Out(tag->Name() + "\t" + TagTypeName(tag->TypeCode() & 0x7F) + "\t" + tag->AsString());
+      if (json)
+        TagJson(j, *tag);
+      else
+        Out(tag->Name() + "\t" + TagTypeName(tag->TypeCode() & 0x7F) + "\t" + tag->AsString());
     }
+    if (json) PrintJson(j.End().End());
     return kOk;
   }
   TmvTcpClient c;
@@ -86,7 +114,14 @@ int Tags(const Context& ctx, const Args& a) {
     Err("Ошибка чтения значений");
     return kFailed;
   }
-  for (int i = 0; i < m.RecCount(); ++i) Out(m.Rec(i).name + "\tINT\t" + std::to_string(m.Rec(i).value.load()));
+  for (int i = 0; i < m.RecCount(); ++i) {
+    if (json)
+      j.Object().Key("name").String(m.Rec(i).name).Key("type").String("INT").Key("value").Number(
+          static_cast<int64_t>(m.Rec(i).value.load())).End();
+    else
+      Out(m.Rec(i).name + "\tINT\t" + std::to_string(m.Rec(i).value.load()));
+  }
+  if (json) PrintJson(j.End().End());
   return kOk;
 }
 
@@ -160,11 +195,34 @@ int PutTag(const Context& ctx, const Args& a) {
   return kOk;
 }
 
+constexpr const char* kProtocolText = "jtbus: the tag bus (Jtbustcp); mvsvr: the runtime's text protocol";
+
 const Registrar reg{
-    {"tags", Tags, "--protocol jtbus|mvsvr --host H --port P [--filter F]",
-     {"--protocol", "--host", "--port", "--filter"}},
-    {"put-tag", PutTag, "--protocol jtbus|mvsvr --host H --port P [--filter F] NAME VALUE",
-     {"--protocol", "--host", "--port", "--filter"}},
+    {"tags", Tags, "--protocol jtbus|mvsvr --host H --port P [--filter F] [--json]", {},
+     {.theme = Theme::Online,
+      .summary = "print the tags of a running runtime",
+      .description = "Connects to a runtime (a controller, the emulator or morvantis-simrt), waits for the first "
+                     "complete read of values and prints every tag as NAME TAB TYPE TAB VALUE, then disconnects.",
+      .options = {{"--protocol", "jtbus|mvsvr", kProtocolText},
+                  {"--host", "H", "the server's address"},
+                  {"--port", "P", "the server's port (the tag bus: 30000, mvsvr: 3033 by default on a runtime)"},
+                  {"--filter", "F", "the server-side tag filter (tag bus: a regular expression; mvsvr: a mask)"},
+                  {"--json", "", "one JSON document: protocol, host, port and the tags (name, type, typed value)"}},
+      .exits = "0 printed, 1 no connection or the values could not be read, 2 bad usage",
+      .example = "morvantis-cli tags --protocol jtbus --host 127.0.0.1 --port 30000 --json"}},
+    {"put-tag", PutTag, "--protocol jtbus|mvsvr --host H --port P [--filter F] NAME VALUE", {},
+     {.theme = Theme::Online,
+      .summary = "write one tag of a running runtime",
+      .description = "Connects to a runtime, writes the tag and returns once the server has acknowledged the write. "
+                     "A value that does not fit the tag's type is refused (BOOL takes 1/0, on/off, true/false).",
+      .args = {{"NAME", "the tag's name"}, {"VALUE", "the value"}},
+      .options = {{"--protocol", "jtbus|mvsvr", kProtocolText},
+                  {"--host", "H", "the server's address"},
+                  {"--port", "P", "the server's port"},
+                  {"--filter", "F", "the server-side tag filter"}},
+      .exits = "0 written and acknowledged, 1 no connection, no such tag or no acknowledgement, 2 bad usage or a "
+               "value that does not fit",
+      .example = "morvantis-cli put-tag --protocol jtbus --host 127.0.0.1 --port 30000 line1.PUMP1.Q 1"}},
 };
 
 }  // namespace

@@ -15,90 +15,13 @@
 namespace mv::cli {
 namespace {
 
-constexpr const char* kDiffSummary = "compare two projects with their companion files by what they hold";
-constexpr const char* kDiffHelp =
-    "usage: morvantis-cli diff OLD.ziv NEW.ziv [--stat] [--json]\n"
-    "\n"
-    "Compares two projects with their companion files (.flt .sch .atg .ams) by\n"
-    "their content: blocks, components, command lists, groups, schemas, archives,\n"
-    "messages, project parameters and COM threads. The XML copy and the program\n"
-    "id of a save are no differences.\n"
-    "\n"
-    "  --stat   counts of added, removed and changed items per kind\n"
-    "  --json   one JSON document (the stable machine form)\n"
-    "\n"
-    "Exit codes: 0 equal, 1 different, 2 bad usage or an unreadable project.\n"
-    "Example: morvantis-cli diff line1-old.ziv line1.ziv --stat\n";
-
-constexpr const char* kMergeSummary = "three-way merge of projects with their companion files";
-constexpr const char* kMergeHelp =
-    "usage: morvantis-cli merge BASE.ziv OURS.ziv THEIRS.ziv [-o OUT.ziv] [--prefer ours|theirs]\n"
-    "\n"
-    "Merges what OURS and THEIRS changed against BASE, on the projects' model.\n"
-    "Theirs' new blocks, groups, archives and messages move to free addresses\n"
-    "and ids when ours took them, and every reference follows. The result is\n"
-    "checked for referential integrity and written all files or none to OUT\n"
-    "(default: over OURS).\n"
-    "\n"
-    "  -o OUT.ziv              where the result goes\n"
-    "  --prefer ours|theirs    settle every conflict that way\n"
-    "\n"
-    "Exit codes: 0 merged, 1 conflicts (listed; nothing written), 2 bad usage\n"
-    "or an unreadable project.\n"
-    "Example: morvantis-cli merge base/line1.ziv line1.ziv other/line1.ziv --prefer ours\n";
-
-constexpr const char* kGitSetupSummary = "configure a git repository for project diffs and merges";
-constexpr const char* kGitSetupHelp =
-    "usage: morvantis-cli git-setup [DIR]\n"
-    "\n"
-    "Configures the git repository that holds DIR (default: the current folder):\n"
-    "its own .git/config gets the diff and merge drivers, its .gitattributes the\n"
-    "attributes of .ziv .flt .sch .atg .ams (readable diffs, project merges) and\n"
-    ".mvp (generated, remade by a merge). The drivers call morvantis-cli found\n"
-    "on PATH.\n"
-    "\n"
-    "Exit codes: 0 configured, 1 not a repository or git failed.\n"
-    "Example: cd station && morvantis-cli git-setup\n";
-
-constexpr const char* kTextconvSummary = "(called by git) a project file as readable text";
-constexpr const char* kTextconvHelp =
-    "usage: morvantis-cli git-textconv FILE\n"
-    "\n"
-    "Prints a project file (.ziv .flt .sch .atg .ams) as UTF-8 text for git diff,\n"
-    "without the program id of the save. Configured by git-setup.\n"
-    "\n"
-    "Exit codes: 0 printed, 2 unreadable.\n"
-    "Example: morvantis-cli git-textconv line1.ziv\n";
-
-constexpr const char* kDriverSummary = "(called by git) merge driver of project files";
-constexpr const char* kDriverHelp =
-    "usage: morvantis-cli git-merge-driver BASE OURS THEIRS PATH\n"
-    "\n"
-    "Git's merge driver (%O %A %B %P) of the project files: merges the whole\n"
-    "project the file belongs to and writes the file's part of the result into\n"
-    "OURS. `git -c morvantis.prefer=ours|theirs merge ...` settles conflicts.\n"
-    "Configured by git-setup.\n"
-    "\n"
-    "Exit codes: 0 merged, 1 conflicts (listed), 2 trouble.\n"
-    "Example: git merge feature   (git calls it)\n";
-
-bool WantsHelp(const Args& a, const char* help) {
-  if (!a.Flag("--help")) return false;
-  std::fputs(help, stdout);
-  return true;
-}
-
 bool OpenQuietly(TProject& p, const std::string& file) {
   // A project that cannot be read whole is no side of a comparison.
   return OpenForCommand(p, file);
 }
 
 int Diff(const Context&, const Args& a) {
-  if (WantsHelp(a, kDiffHelp)) return kOk;
-  if (a.positional.size() != 2) {
-    std::fputs(kDiffHelp, stderr);
-    return kUsage;
-  }
+  if (a.positional.size() != 2) return kUsage;
   TProject oldP, newP;
   if (!OpenQuietly(oldP, a.positional[0]) || !OpenQuietly(newP, a.positional[1])) return kUsage;
   ProjectDiff d = DiffProjects(oldP, newP);
@@ -113,12 +36,12 @@ int Diff(const Context&, const Args& a) {
 }
 
 int Merge(const Context&, const Args& a) {
-  if (WantsHelp(a, kMergeHelp)) return kOk;
   const std::string prefer = a.Get("--prefer");
-  if (a.positional.size() != 3 || (a.Has("--prefer") && prefer != "ours" && prefer != "theirs")) {
-    std::fputs(kMergeHelp, stderr);
+  if (a.Has("--prefer") && prefer != "ours" && prefer != "theirs") {
+    Err("--prefer: ours or theirs");
     return kUsage;
   }
+  if (a.positional.size() != 3) return kUsage;
   TProject base, ours, theirs;
   if (!OpenQuietly(base, a.positional[0]) || !OpenQuietly(ours, a.positional[1]) ||
       !OpenQuietly(theirs, a.positional[2]))
@@ -142,18 +65,13 @@ int Merge(const Context&, const Args& a) {
 }
 
 int GitSetupCmd(const Context&, const Args& a) {
-  if (WantsHelp(a, kGitSetupHelp)) return kOk;
-  if (a.positional.size() > 1) {
-    std::fputs(kGitSetupHelp, stderr);
-    return kUsage;
-  }
+  if (a.positional.size() > 1) return kUsage;
   GitSetupResult r = GitSetup(a.positional.empty() ? "." : a.positional[0]);
   (r.ok ? Out : Err)(r.message);
   return r.ok ? kOk : kFailed;
 }
 
 int GitTextconvCmd(const Context&, const Args& a) {
-  if (WantsHelp(a, kTextconvHelp)) return kOk;
   if (a.positional.size() != 1) return kUsage;
   std::string text;
   if (!ReadWholeFile(a.positional[0], text)) {
@@ -170,7 +88,6 @@ int GitTextconvCmd(const Context&, const Args& a) {
 }
 
 int GitMergeDriverCmd(const Context&, const Args& a) {
-  if (WantsHelp(a, kDriverHelp)) return kOk;
   if (a.positional.size() != 4) return kUsage;
   const auto& p = a.positional;
   GitDriverResult r = GitMergeDriver(p[0], p[1], p[2], p[3]);
@@ -179,16 +96,63 @@ int GitMergeDriverCmd(const Context&, const Args& a) {
 }
 
 const Registrar kRegistrar{
-    {"diff", Diff, "OLD NEW [--stat] [--json]", {}},
-    {"merge", Merge, "BASE OURS THEIRS [-o OUT] [--prefer ours|theirs]", {"-o", "--prefer"}},
-    {"git-setup", GitSetupCmd, "[DIR]", {}},
-    {"git-textconv", GitTextconvCmd, "FILE", {}},
-    {"git-merge-driver", GitMergeDriverCmd, "BASE OURS THEIRS PATH", {}},
+    {"diff", Diff, "OLD NEW [--stat] [--json]", {},
+     {.theme = Theme::Vcs,
+      .summary = "compare two projects with their companions by content",
+      .description = "Compares two projects with their companion files (.flt .sch .atg .ams) by what they hold: "
+                     "blocks with components and command lists, groups, schemas (layout included), archives, "
+                     "messages, project parameters and COM threads. The XML copy, %PROGID, line ends and the "
+                     "order of equal items in a file are not differences. The text output is for people and may "
+                     "change; --json is the stable form.",
+      .args = {{"OLD", "the first project (.ziv)", "*.ziv"}, {"NEW", "the second project (.ziv)", "*.ziv"}},
+      .options = {{"--stat", "", "counts of added, removed and changed items per kind"},
+                  {"--json", "", "one JSON document (see \"JSON output\" in the README)"}},
+      .exits = "0 equal, 1 different, 2 bad usage or an unreadable project",
+      .example = "morvantis-cli diff line1-old.ziv line1.ziv --stat"}},
+    {"merge", Merge, "BASE OURS THEIRS [-o OUT] [--prefer ours|theirs]", {},
+     {.theme = Theme::Vcs,
+      .summary = "three-way merge of projects with their companion files",
+      .description = "Merges the changes from BASE to THEIRS into OURS, the project being worked on (git's %A), "
+                     "on the projects' content, never on text lines. Changes to different blocks, components, "
+                     "groups, bricks, archives or messages combine; theirs' new blocks move to free addresses and "
+                     "every reference follows them. The result passes the integrity check and replaces OURS (or "
+                     "is written to OUT), all files or none, only when the merge succeeds. Conflicts (one field "
+                     "changed differently on both sides, a block removed on one side and changed on the other) "
+                     "are listed with the block's address and name, what differs, then the base, ours and theirs "
+                     "values, and nothing is written; --prefer settles every conflict that way.",
+      .args = {{"BASE", "the common ancestor (.ziv)", "*.ziv"},
+               {"OURS", "our project, replaced by the result (.ziv)", "*.ziv"},
+               {"THEIRS", "their project (.ziv)", "*.ziv"}},
+      .options = {{"-o", "OUT", "write the result here instead of over OURS", "*.ziv"},
+                  {"--prefer", "ours|theirs", "settle every conflict by taking this side"}},
+      .exits = "0 merged, 1 conflicts (listed, nothing written), 2 bad usage or an unreadable project",
+      .example = "morvantis-cli merge base.ziv line1.ziv theirs.ziv -o merged.ziv"}},
+    {"git-setup", GitSetupCmd, "[DIR]", {},
+     {.theme = Theme::Vcs,
+      .summary = "configure a git repository for project diffs and merges",
+      .description = "Configures the git repository in DIR (default the current folder) so that git diff, git log "
+                     "-p and git show present the project files as readable text, the XML copy .mvp counts as "
+                     "generated, and git merge, rebase and cherry-pick merge projects as merge does. It writes "
+                     "only into that repository (.git/config, .gitattributes); the drivers call morvantis-cli by "
+                     "the name found on PATH.",
+      .args = {{"DIR", "the repository (default the current folder)", "/"}},
+      .example = "morvantis-cli git-setup ~/stations/line1"}},
+    {"git-textconv", GitTextconvCmd, "FILE", {},
+     {.theme = Theme::Vcs,
+      .summary = "(called by git) a project file as readable UTF-8 text",
+      .description = "The text conversion git-setup configures for git diff, git log -p and git show.",
+      .args = {{"FILE", "a project file or one of its companions", "*"}},
+      .internal = true}},
+    {"git-merge-driver", GitMergeDriverCmd, "BASE OURS THEIRS PATH", {},
+     {.theme = Theme::Vcs,
+      .summary = "(called by git) merge driver of project files",
+      .description = "The merge driver git-setup configures: it merges the whole project the file belongs to and "
+                     "writes this file's part of the result over OURS.",
+      .args = {{"BASE", "git's %O", "*"}, {"OURS", "git's %A", "*"}, {"THEIRS", "git's %B", "*"},
+               {"PATH", "git's %P, the file's path in the repository", "*"}},
+      .exits = "0 merged, 1 conflicts (listed), 2 trouble",
+      .internal = true}},
 };
-
-// The one-line summaries, next to the commands they name, for the help.
-[[maybe_unused]] constexpr const char* kSummaries[] = {kDiffSummary, kMergeSummary, kGitSetupSummary,
-                                                       kTextconvSummary, kDriverSummary};
 
 }  // namespace
 }  // namespace mv::cli

@@ -53,8 +53,28 @@ int BslWrite(const Context& ctx, const Args& a) {
 }
 
 const Registrar kRegistrar{
-    {"build-vx30", BuildVx30, "FILE --module p149_1|p149_2|p149_3 [--yes|--no]", {"--module"}},
-    {"bsl-write", BslWrite, "IMAGE.txt --port PORT [--trace]", {"--port"}},
+    {"build-vx30", BuildVx30, "FILE --module p149_1|p149_2|p149_3 [--yes|--no]", {},
+     {.theme = Theme::Controllers,
+      .summary = "translate a project for the VX-30 and build its image",
+      .description = "Translates the project into the VX-30 assembler tables and runs the external assembler and "
+                     "linker (through [Tools] ExeRunner of cfg/mv.ini when set) to make the TI-TXT image auto.txt. "
+                     "The warning about saved tags is printed, not asked; --yes allows the correction of update "
+                     "kinds, --no refuses it. On a terminal the block being translated shows in place.",
+      .args = {{"FILE", "the project (.ziv)"}},
+      .options = {{"--module", "p149_1|p149_2|p149_3", "the hardware variant"}},
+      .asks = true,
+      .example = "morvantis-cli build-vx30 line1.ziv --module p149_2 --yes"}},
+    {"bsl-write", BslWrite, "IMAGE.txt --port PORT [--trace]", {},
+     {.theme = Theme::Controllers,
+      .summary = "write a VX-30 image through the MSP430 bootstrap loader",
+      .description = "Erases the controller's flash, writes the TI-TXT image through the MSP430 bootstrap loader, "
+                     "verifies it and starts the program. On a terminal a progress line shows the blank check, the "
+                     "writing and the verification.",
+      .args = {{"IMAGE.txt", "the TI-TXT image (auto.txt of build-vx30)"}},
+      .options = {{"--port", "PORT", "the COM port number or a device path", "*"},
+                  {"--trace", "", "log every block sent and received"}},
+      .exits = "0 written and started, 1 the loader failed, 2 bad usage or unreadable image",
+      .example = "morvantis-cli bsl-write auto.txt --port /dev/ttyUSB0"}},
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "ProgramHelp.h"
 #include "model/Project.h"
 #include "project/ProjectFile.h"
 #include "online/DataClients.h"
@@ -31,13 +32,39 @@ namespace {
 
 using namespace mv;
 
-void Usage() {
-  std::fputs(
-      "usage: morvantis-simrt PROJECT.ziv [--jtbus-port N] [--mvsvr-port N] [--bind ADDR] [--drift]\n"
-      "                       [--console-port N [--console-log FILE]]\n"
-      "  serves the project's tags over the tag bus (default port 30000) and mvsvr (default 3033);\n"
-      "  port 0 picks a free port; stop with Ctrl+C or \"quit\" on the console\n",
-      stderr);
+apphelp::ProgramHelp Help() {
+  apphelp::ProgramHelp h;
+  h.name = "morvantis-simrt";
+  h.summary = "stand-in runtime serving a project's tags";
+  h.usage = {"PROJECT.ziv [--jtbus-port N] [--mvsvr-port N] [--bind ADDR] [--drift] [--console-port N [--console-log FILE]]",
+             "--help | --version"};
+  h.description =
+      "A stand-in runtime for development and demonstrations: it reads the project, creates the tags the data "
+      "clients bind its blocks to (every output and parameter, every constant input) and two status tags of its "
+      "own, and serves them over the tag bus (Jtbustcp) and mvsvr, taking writes. It stops on Ctrl+C, SIGTERM, "
+      "\"quit\" on the console, or when the program that started it ends.";
+  h.sections = {
+      {"Options", "", {
+          {"--jtbus-port N", "the tag bus port (default 30000; 0 picks a free port)", {}},
+          {"--mvsvr-port N", "the mvsvr port (default 3033; 0 picks a free port)", {}},
+          {"--bind ADDR", "the address to listen on (default 127.0.0.1)", {}},
+          {"--drift", "let the values change slowly, once a second", {}},
+          {"--console-port N", "also take the emulator's console commands on this port: \"reload NAME\" reads "
+                               "the project again and serves the new tags, \"quit\" stops", {}},
+          {"--console-log FILE", "append every console line to this file", {}},
+          {"--help, -h", "this help", {}},
+          {"--version", "the program's name and version", {}},
+      }, {}},
+      {"Exit status", "0 stopped; 1 a port could not be opened; 2 bad usage or unreadable project.", {}, {}},
+      {"See also", "morvantis(1), morvantis-cli(1), jtviewer(1)", {}, {}},
+  };
+  return h;
+}
+
+// Bad usage: one line naming what is wrong and where the help is.
+int Wrong(const std::string& what) {
+  std::fprintf(stderr, "morvantis-simrt: %s; see 'morvantis-simrt --help'\n", what.c_str());
+  return 2;
 }
 
 void Print(const std::string& cp1251) {
@@ -69,6 +96,7 @@ int CreateTags(const TProject& p, standin::TagStore& store) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int rc = apphelp::AnswerHelpOptions(argc, argv, Help()); rc >= 0) return rc;
   const pid_t parent = ::getppid();
   std::string project, bind = "127.0.0.1";
   std::string consoleLog;
@@ -83,25 +111,27 @@ int main(int argc, char** argv) {
       ++i;
       return true;
     };
+    const std::string needsPort = "option '" + a + "' needs a port number 0-65535";
     if (a == "--jtbus-port") {
-      if (!value(jtbusPort)) return Usage(), 2;
+      if (!value(jtbusPort)) return Wrong(needsPort);
     } else if (a == "--mvsvr-port") {
-      if (!value(mvsvrPort)) return Usage(), 2;
+      if (!value(mvsvrPort)) return Wrong(needsPort);
     } else if (a == "--console-port") {
-      if (!value(consolePort)) return Usage(), 2;
-    } else if (a == "--console-log" && i + 1 < argc) {
-      consoleLog = argv[++i];
-    } else if (a == "--bind" && i + 1 < argc) {
-      bind = argv[++i];
+      if (!value(consolePort)) return Wrong(needsPort);
+    } else if (a == "--console-log" || a == "--bind") {
+      if (i + 1 >= argc) return Wrong("option '" + a + "' needs a value");
+      (a == "--bind" ? bind : consoleLog) = argv[++i];
     } else if (a == "--drift") {
       drift = true;
-    } else if (a.rfind("--", 0) == 0 || !project.empty()) {
-      return Usage(), 2;
+    } else if (a.rfind("--", 0) == 0) {
+      return Wrong("unknown option '" + a + "'");
+    } else if (!project.empty()) {
+      return Wrong("one project only, '" + a + "' is a second");
     } else {
       project = a;
     }
   }
-  if (project.empty()) return Usage(), 2;
+  if (project.empty()) return Wrong("no project given");
 
   TProject p;
   if (!FileExists(project)) {

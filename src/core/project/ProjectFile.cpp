@@ -1,4 +1,5 @@
 #include "ProjectFile.h"
+#include "FileProgress.h"
 
 #include <sys/time.h>
 
@@ -152,8 +153,14 @@ std::string MakeProgId() {
   return buf;
 }
 
-FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fileName) {
+namespace {
+
+// How often a read reports how far it is: every this many bytes of text.
+constexpr size_t kProgressStep = 1 << 18;
+
+FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fileName, const FileProgress& progress) {
   FileResult res;
+  size_t reported = 0;
   // Opening resets the block table, the project name, the table counts and UseCrc8.
   p.ResetTable();
   p.Settings.ProjectName.clear();
@@ -180,6 +187,10 @@ FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fi
   size_t start, next;
   while (cur.Next(line, start, next)) {
     if (line.empty()) continue;
+    if (progress && next >= reported + kProgressStep) {
+      reported = next;
+      progress(next, text.size());
+    }
     char c0 = line[0];
     if (inBody && c0 == '.') inBody = false;
     if (c0 == '~') {
@@ -315,6 +326,12 @@ FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fi
   }
   ReadExtraData(p, text, extraData, res, fileName);
   return res;
+}
+
+}  // namespace
+
+FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fileName) {
+  return ReadZivText(p, text, fileName, {});
 }
 
 namespace {
@@ -513,6 +530,10 @@ std::string WriteMvpText(const TProject& p) {
 }
 
 FileResult OpenProject(TProject& p, const std::string& path, const SchemaEnv& env) {
+  return OpenProject(p, path, env, FileProgress());
+}
+
+FileResult OpenProject(TProject& p, const std::string& path, const SchemaEnv& env, const FileProgress& progress) {
   FileResult res;
   std::string text;
   p.Groups.Clear();
@@ -525,7 +546,7 @@ FileResult OpenProject(TProject& p, const std::string& path, const SchemaEnv& en
     res.Fail(kReadError + path);
     return res;
   }
-  res = ReadZivText(p, text, path);
+  res = ReadZivText(p, text, path, progress);
   p.FileName = path;
   std::string companion;
   std::string atg = ChangeExt(path, ".atg");
@@ -561,7 +582,9 @@ FileResult OpenProject(TProject& p, const std::string& path, const SchemaEnv& en
   return res;
 }
 
-FileResult SaveProject(TProject& p, const std::string& path) {
+FileResult SaveProject(TProject& p, const std::string& path) { return SaveProject(p, path, {}); }
+
+FileResult SaveProject(TProject& p, const std::string& path, const FileProgress& progress) {
   FileResult res;
   p.Settings.ProgId = MakeProgId();
   ApplyProcessingOrder(p);
@@ -584,9 +607,13 @@ FileResult SaveProject(TProject& p, const std::string& path) {
         std::string text;
         text.reserve(kPiece + (kPiece >> 2));
         bool ok = true;
+        uint64_t written = 0;
         WriteMvp(p, text, [&](std::string& t) {
           if (t.size() < kPiece) return;
           ok = ok && mvpFile.Write(t);
+          written += t.size();
+          // The XML copy's size is known only at its end.
+          if (progress) progress(written, 0);
           t.clear();
         });
         mvpOk = ok && mvpFile.Write(text) && mvpFile.Commit();

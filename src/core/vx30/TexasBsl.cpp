@@ -210,6 +210,16 @@ bool TTexasBSLLoader::Sequence(const TTexasProject& image) {
     patched_ = true;
   }
 
+  // The blank check, the writing and the verification each pass over the
+  // image once: the progress runs over all three.
+  uint64_t total = 0, done = 0;
+  for (const TTexasBlock& b : image.Blocks()) total += 3 * b.Size();
+  auto advance = [&](size_t n) {
+    done += n;
+    if (total > 0) log_->Progress(static_cast<int>(done * 100 / total));
+  };
+  log_->Progress(0);
+
   log_->Log("Проверка чистоты...");
   for (const TTexasBlock& b : image.Blocks()) {
     bool ok = true;
@@ -221,6 +231,7 @@ bool TTexasBSLLoader::Sequence(const TTexasProject& image) {
         LogChunk(addr, got.data(), got.size());
         for (uint8_t v : got) ok = ok && v == 0xFF;
       }
+      advance(std::min(kBslChunk, b.Size() - off));
     }
     if (!StepEnd(ok)) return false;
   }
@@ -234,6 +245,7 @@ bool TTexasBSLLoader::Sequence(const TTexasProject& image) {
                                  b.Data.begin() + static_cast<std::ptrdiff_t>(std::min(b.Size(), off + kBslChunk)));
       LogChunk(addr, chunk.data(), chunk.size());
       ok = PatchPc() && WriteChunk(addr, chunk);
+      advance(chunk.size());
     }
     if (!StepEnd(ok)) return false;
   }
@@ -247,6 +259,7 @@ bool TTexasBSLLoader::Sequence(const TTexasProject& image) {
       std::vector<uint8_t> got;
       ok = PatchPc() && ReadChunk(addr, n, got) &&
            std::equal(got.begin(), got.end(), b.Data.begin() + static_cast<std::ptrdiff_t>(off));
+      advance(n);
     }
     if (!StepEnd(ok)) return false;
   }
@@ -264,6 +277,7 @@ int TTexasBSLLoader::LoadImage(const TTexasProject& image, OperationSink& log) {
   if (!OpenPort()) return -1;
   EnterBsl();
   bool ok = Sequence(image);
+  log.Progress(0);
   if (ok) {
     log.Log("Запуск программы...");
     StartProgram();
