@@ -271,17 +271,25 @@ TEST(RefaEditor, OkRebuildsTheComponents) {
   EXPECT_EQ(Ref(p, toGone), "empty");
 }
 
-TEST(RefaEditor, OkRefusesNumbersThatWouldMoveReferences) {
+// Also names the project file could not keep: a control byte is trimmed off
+// by its reader, a NUL ends it (both found by fuzzing the command line's tables).
+TEST(RefaEditor, OkRefusesNumbersThatWouldMoveReferencesAndNamesThatCannotBeKept) {
   TProject p;
   TBaseDevice* refa = Add(p, "REFA");
   struct Case {
+    std::string nameA;
     const char* numA;
     const char* numB;
     const char* named;  // in the message
-  } cases[] = {{"3", "3", "A, B"}, {"256", "", "256"}, {"x1", "", "x1"}, {"-1", "", "-1"}};
+  } cases[] = {{"A", "3", "3", "A, B"},
+               {"A", "256", "", "256"},
+               {"A", "x1", "", "x1"},
+               {"A", "-1", "", "-1"},
+               {"A\x12", "1", "2", "Название A?: управляющий символ"},
+               {std::string("A\0B", 3), "1", "2", "Название A?B: управляющий символ"}};
   for (const auto& c : cases) {
     auto t = RefaTable::Open(p, refa->Addr);
-    t->rows = {{"A", false, true, false, c.numA}, {"B", false, true, false, c.numB}};
+    t->rows = {{c.nameA, false, true, false, c.numA}, {"B", false, true, false, c.numB}};
     EditResult r = Recorded(p, [&] { return ApplyRefaTable(p, refa->Addr, *t); });
     EXPECT_TRUE(r.refused) << c.numA;
     EXPECT_FALSE(r.changed);
