@@ -66,3 +66,9 @@ inline std::vector<std::string> TakeParts(std::string_view& in, size_t n) {
   }
   return parts;
 }
+
+// A text the check is about, shown when it fails (the saved project that
+// does not read back).
+inline void FuzzShow(const char* label, std::string_view text) {
+  std::fprintf(stderr, "%s (%zu bytes):\n%.*s\n", label, text.size(), static_cast<int>(text.size()), text.data());
+}

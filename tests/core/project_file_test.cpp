@@ -235,13 +235,29 @@ TEST(ProjectFile, DamagedFilesReportAndKeepWhatWasRead) {
       {"not a project", "MZ\x90\x00garbage"},
       {"garbled count", ReplaceAll(good, "%DEVICES=0072", "%DEVICES=0012")},
       {"garbled platform", ReplaceAll(good, "//PLATFORM_PLC_ID=0", "//PLATFORM_PLC_ID=x")},
+      // An MNET body without its end, counting more names than it has: the
+      // next block's header is no name of it (found by fuzzing).
+      {"a body without its end",
+       "//PROJNAME=p\r\n%DEVICES=0002\r\n~0000:0000 MNET [m]m\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n#9\r\n"
+       "01:0020.03// pump\r\n~0001:0001 TRIG [t]t\r\ns={7000.0}\r\nr={7000.0}\r\n.\r\n"},
   };
   for (const auto& c : cases) {
     TProject q;
     FileResult r = ReadZivText(q, c.text, "f.ziv");
     EXPECT_FALSE(r.ok) << c.what;
     EXPECT_EQ(r.message, err) << c.what;
+    // Whatever was read saves to a project that reads back whole.
+    TProject back;
+    EXPECT_TRUE(ReadZivText(back, WriteZivText(q), "f.ziv").ok) << c.what;
   }
+  TProject mnet;
+  ReadZivText(mnet, cases[6].text, "f.ziv");
+  ASSERT_NE(mnet.Dev(0), nullptr);
+  ASSERT_EQ(mnet.Dev(0)->CompCount(), 13u);  // a damaged count gives one empty name more, as before
+  EXPECT_EQ(mnet.Dev(0)->Comps[11].Name, "01:0020.03 pump");
+  EXPECT_EQ(mnet.Dev(0)->Comps[12].Name, "");
+  ASSERT_NE(mnet.Dev(1), nullptr);
+  EXPECT_EQ(mnet.Dev(1)->DevType, "TRIG");
   TProject q;
   ReadZivText(q, cases[0].text, "f.ziv");
   EXPECT_GT(q.BlockCount(), 10u);  // the blocks before the cut are there

@@ -257,8 +257,8 @@ class OnlineDebugTest : public QObject {
     QVERIFY(!w.Debug()->TcpOn());
     server.reset();
     tcp->trigger();
-    QTRY_VERIFY(!w.Debug()->TcpOn() && !tcp->isChecked());
-    QVERIFY(w.MessagePanel()->text().startsWith(QStringLiteral("Нет связи с сервером данных 127.0.0.1:")));
+    QTRY_VERIFY(w.MessagePanel()->text().startsWith(QStringLiteral("Нет связи с сервером данных 127.0.0.1:")));
+    QVERIFY(!w.Debug()->TcpOn() && !tcp->isChecked());
     QCOMPARE(Cell(w, true, 1), QString());
   }
 

@@ -171,6 +171,7 @@ EditResult ApplyRefaTable(TProject& p, unsigned addr, const RefaTable& table) {
 
   // Every output needs a number of its own from 0 to 255.
   std::string problems;
+  if (!IsPlainText(t.moduleName)) problems += "Имя модуля: управляющий символ" + std::string(kCrLf);
   for (const auto& r : t.rows)
     if (!IsPlainText(r.name)) {
       std::string shown = r.name;

@@ -125,9 +125,9 @@ void TDebugSession::TcpLinkDown(RefreshResult& r) {
   const int selfMs = client_->ReconnectMs();
   if (!tcpDown_) {
     tcpDown_ = true;
-    tcpWhy_ = client_->LinkError();
     rc.backoff.Dropped(now);
-    r.events.push_back({DebugEventKind::LinkDown, LinkDownText(TcpServerName(), tcpWhy_, selfMs ? selfMs : rc.backoff.WaitMs(), true)});
+    const int retryMs = selfMs ? selfMs : rc.backoff.WaitMs();
+    r.events.push_back({DebugEventKind::LinkDown, LinkDownText(TcpServerName(), client_->LinkError(), retryMs, true)});
   }
   if (selfMs) return;  // the client connects again by itself
   if (rc.connect.Running()) {

@@ -140,7 +140,6 @@ class TDebugSession {
   bool tcpOn_ = false;
   bool tcpEverUp_ = false;  // the connection has worked since StartTcp
   bool tcpDown_ = false;
-  std::string tcpWhy_;      // why it dropped, as last reported
   struct Reconnect;         // the back-off and the connect in progress
   std::unique_ptr<Reconnect> reconnect_;
 };
