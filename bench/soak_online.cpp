@@ -173,6 +173,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // the log is read while the run goes on
   Options opt;
   if (!ParseOptions(argc, argv, opt)) {
     std::fputs("usage: soak_online [--minutes N | --seconds N] [--quiet]\n", stderr);
@@ -412,9 +413,18 @@ int main(int argc, char** argv) {
     return f;
   };
 
+  auto nextReport = start + std::chrono::minutes(1);
   while (Clock::now() < end) {
     step();
     const auto now = Clock::now();
+    if (now >= nextReport) {
+      // A line a minute, so that a slow growth shows before the end.
+      nextReport += std::chrono::minutes(1);
+      const ProcessFigures f = Sample();
+      if (!opt.quiet)
+        std::printf("%8.1f s  process  RSS %.1f MB, %d threads, %d descriptors, %d faults so far\n",
+                    Ms(now - start) / 1000, f.rssKb / 1024.0, f.threads, f.fds, faultsInjected);
+    }
     if (!haveStartFigures && now >= start + std::chrono::seconds(warmupS) - std::chrono::seconds(1)) {
       atStart = settledFigures(10);
       haveStartFigures = true;

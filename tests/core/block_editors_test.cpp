@@ -296,6 +296,11 @@ TEST(RefaEditor, OkRefusesNumbersThatWouldMoveReferencesAndNamesThatCannotBeKept
     EXPECT_NE(r.message.find(c.named), std::string::npos) << r.message;
     EXPECT_EQ(p.Dev(refa->Addr)->CompCount(), 0u);
   }
+  // Blanks at the ends of a name go: the output's line is read back trimmed.
+  auto t = RefaTable::Open(p, refa->Addr);
+  t->rows = {{" Pump 1 ", false, true, false, "1"}};
+  ASSERT_TRUE(Recorded(p, [&] { return ApplyRefaTable(p, refa->Addr, *t); }).changed);
+  EXPECT_EQ(p.Dev(refa->Addr)->Comps.at(0).Name, "Pump 1");
 }
 
 TEST(ParamDialogs, OpenAndOk) {

@@ -169,16 +169,21 @@ EditResult ApplyRefaTable(TProject& p, unsigned addr, const RefaTable& table) {
                t.rows.end());
   t.Order();
 
-  // Every output needs a number of its own from 0 to 255.
+  // Names the block's text can keep: no control bytes, and no blanks at
+  // either end (the reader trims an output's line).
   std::string problems;
   if (!IsPlainText(t.moduleName)) problems += "Имя модуля: управляющий символ" + std::string(kCrLf);
-  for (const auto& r : t.rows)
-    if (!IsPlainText(r.name)) {
-      std::string shown = r.name;
-      for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20) c = '?';
-      problems += "Название " + shown + ": управляющий символ" + kCrLf;
+  for (auto& r : t.rows) {
+    if (IsPlainText(r.name)) {
+      r.name = Trim(r.name);
+      continue;
     }
+    std::string shown = r.name;
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    problems += "Название " + shown + ": управляющий символ" + kCrLf;
+  }
+  // Every output needs a number of its own from 0 to 255.
   std::map<int, std::vector<std::string>> byNum;
   for (const auto& r : t.rows) {
     if (!r.output) continue;
