@@ -38,6 +38,9 @@ class TDataClient {
   // A client that connects again by itself after a drop gives its wait in
   // ms; 0: its owner must start it again.
   virtual int ReconnectMs() const { return 0; }
+  // Such a client counts the drops it mended, so that its owner can tell
+  // of one that came and went between two looks at Offline.
+  virtual uint64_t LinkDrops() const { return 0; }
   virtual void Start() = 0;
   virtual void Stop() = 0;
 

@@ -86,6 +86,7 @@ void TDebugSession::StartTcp() {
   tcpOn_ = true;
   tcpEverUp_ = !client_->Offline();
   tcpDown_ = false;
+  tcpDrops_ = client_->LinkDrops();
 }
 
 std::unique_ptr<TDataClient> TDebugSession::ConnectTcpClient(const ProgramFolder& home, const std::string& section) {
@@ -103,6 +104,7 @@ void TDebugSession::StartTcp(std::unique_ptr<TDataClient> started) {
   tcpOn_ = true;
   tcpEverUp_ = !client_->Offline();
   tcpDown_ = false;
+  tcpDrops_ = client_->LinkDrops();
 }
 
 void TDebugSession::StopTcp() {
@@ -152,7 +154,14 @@ void TDebugSession::TcpLinkDown(RefreshResult& r) {
 
 void TDebugSession::TcpLinkUp(RefreshResult& r) {
   tcpEverUp_ = true;
-  if (!tcpDown_) return;
+  const uint64_t drops = client_->LinkDrops();
+  if (!tcpDown_ && drops == tcpDrops_) return;
+  if (!tcpDown_) {
+    // Dropped and mended by the client between two refreshes: told all the same.
+    r.events.push_back({DebugEventKind::LinkDown,
+                        LinkDownText(TcpServerName(), client_->LinkError(), client_->ReconnectMs(), true)});
+  }
+  tcpDrops_ = drops;
   tcpDown_ = false;
   r.events.push_back({DebugEventKind::LinkUp, LinkUpText(TcpServerName())});
 }

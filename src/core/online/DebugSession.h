@@ -140,6 +140,7 @@ class TDebugSession {
   bool tcpOn_ = false;
   bool tcpEverUp_ = false;  // the connection has worked since StartTcp
   bool tcpDown_ = false;
+  uint64_t tcpDrops_ = 0;   // the client's count of the drops it mended, as last seen
   struct Reconnect;         // the back-off and the connect in progress
   std::unique_ptr<Reconnect> reconnect_;
 };

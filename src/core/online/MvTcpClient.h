@@ -107,6 +107,7 @@ class TDataClientMvsvrtcp : public TDataClient {
   std::string LinkError() const override { return client_.Holder().LinkError(); }
   // The port holder connects again every "TimeReconnect" seconds.
   int ReconnectMs() const override { return std::max(client_.Holder().TimeReconnect, 0) * 1000; }
+  uint64_t LinkDrops() const override { return client_.Holder().Drops.load(); }
   void Start() override { client_.Start(); }
   void Stop() override { client_.Stop(); }
 

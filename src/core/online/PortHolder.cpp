@@ -447,9 +447,12 @@ void TTcpPortHolder::ThreadLoop() {
   // No reconnect attempt yet: the first one after a drop happens at once.
   bool attempted = false;
   Clock::time_point lastAttempt{};
+  bool wasUp = false;
   while (running_.load()) {
     auto start = Clock::now();
     bool up = EmmulateMode || LinkUp();
+    if (wasUp && !up) Drops.fetch_add(1);
+    wasUp = up;
     HostError.store(up ? 0 : 1);
     if (up) {
       for (auto& m : modules_) {

@@ -245,6 +245,9 @@ class TTcpPortHolder : public TPortHolder {
   std::atomic<int> ReadTimeoutMs{60000};
 
   std::atomic<uint8_t> HostError{1};  // 0 connected, 1 not
+  // Connections lost after they worked; a drop mended within one cycle
+  // counts too, though the error flag hardly showed it.
+  std::atomic<uint64_t> Drops{0};
   // Why the connection last failed or ended (Windows-1251); empty before.
   std::string LinkError() const;
 
