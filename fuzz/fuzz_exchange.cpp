@@ -1,7 +1,9 @@
 // The group exchange files, as an import reads them, imported into the demo
 // project. The input holds ".cpy", ".cp2" and ".cp0", each ended by two NUL
 // bytes, then the component records (".cp1"), which are repeated to the
-// length the blocks ask for so that the records themselves get read.
+// length the blocks ask for so that the records themselves get read. The
+// project the import changed must save to a text that reads back whole and
+// saves the same again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,18 +11,14 @@
 #include <vector>
 
 #include "DemoProject.h"
+#include "FuzzCheck.h"
+#include "ModelUtil.h"
 #include "exchange/GroupExchange.h"
 #include "model/CompRecord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string> parts;
-  while (parts.size() < 3) {
-    size_t cut = in.find(std::string_view("\0\0", 2));
-    if (cut == std::string_view::npos) break;
-    parts.emplace_back(in.substr(0, cut));
-    in.remove_prefix(cut + 2);
-  }
+  std::vector<std::string> parts = TakeParts(in, 3);
   parts.emplace_back(in);
   parts.resize(4);
   mv::ExchangeTexts t;
@@ -52,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   wide.filter = "*";
   wide.copyGroups = false;
   mv::ImportGroup(p, set, 0, wide, nullptr);
-  mv::WriteZivText(p);
+  const std::string saved = mv::test::WithoutProgId(mv::WriteZivText(p));
+  FUZZ_CHECK(XmlBytesSound(mv::WriteMvpText(p)), "the .mvp holds a byte XML does not allow");
+  mv::TProject again;
+  FUZZ_CHECK(mv::ReadZivText(again, saved, "f.ziv").ok, "the imported project does not read back");
+  // Records may carry what the project file does not keep (names a block
+  // type fixes), so the model is compared as the file keeps it.
+  FuzzCheckEqual(mv::test::WithoutProgId(mv::WriteZivText(again)), saved, "the imported project reads back as another model");
   return 0;
 }

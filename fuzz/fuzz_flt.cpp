@@ -1,9 +1,11 @@
 // The group file (".flt"): the records, then the tree the window builds from
-// their parent numbers.
+// their parent numbers. What is written must read back the same.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "FuzzCheck.h"
 #include "model/Groups.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -12,6 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!g.Read(text, "f.flt").ok) return 0;
   mv::GroupsInTreeOrder(g);
   for (const auto& r : g.items) g.IsDescendant(r.Id, r.ParentId);
-  g.Write();
+  const std::string written = g.Write();
+  mv::GroupList again;
+  FUZZ_CHECK(again.Read(written, "f.flt").ok, "the written group file does not read back");
+  FuzzCheckEqual(again.Write(), written, "the written group file reads back differently");
   return 0;
 }

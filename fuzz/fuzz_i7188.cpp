@@ -9,13 +9,14 @@
 #include "load_i7188/SaveValues.h"
 #include "RecordingSink.h"
 #include "platform/OperationSink.h"
+#include "platform/ProgramFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   mv::TProject p;
   ReadDemoProject(p);
   mv::RecordingSink sink(mv::Answer::Ok);
-  mv::ApplySaveTableText(p, "", text, "", sink);
+  mv::ApplySaveTableText(p, mv::ProgramFolder(), text, "", sink);
 
   mv::SaveAnswer a;
   mv::ParseSaveAnswer(text, 0, a);

@@ -271,23 +271,36 @@ TEST(RefaEditor, OkRebuildsTheComponents) {
   EXPECT_EQ(Ref(p, toGone), "empty");
 }
 
-TEST(RefaEditor, OkRefusesNumbersThatWouldMoveReferences) {
+// Also names the project file could not keep: a control byte is trimmed off
+// by its reader, a NUL ends it (both found by fuzzing the command line's tables).
+TEST(RefaEditor, OkRefusesNumbersThatWouldMoveReferencesAndNamesThatCannotBeKept) {
   TProject p;
   TBaseDevice* refa = Add(p, "REFA");
   struct Case {
+    std::string nameA;
     const char* numA;
     const char* numB;
     const char* named;  // in the message
-  } cases[] = {{"3", "3", "A, B"}, {"256", "", "256"}, {"x1", "", "x1"}, {"-1", "", "-1"}};
+  } cases[] = {{"A", "3", "3", "A, B"},
+               {"A", "256", "", "256"},
+               {"A", "x1", "", "x1"},
+               {"A", "-1", "", "-1"},
+               {"A\x12", "1", "2", "Название A?: управляющий символ"},
+               {std::string("A\0B", 3), "1", "2", "Название A?B: управляющий символ"}};
   for (const auto& c : cases) {
     auto t = RefaTable::Open(p, refa->Addr);
-    t->rows = {{"A", false, true, false, c.numA}, {"B", false, true, false, c.numB}};
+    t->rows = {{c.nameA, false, true, false, c.numA}, {"B", false, true, false, c.numB}};
     EditResult r = Recorded(p, [&] { return ApplyRefaTable(p, refa->Addr, *t); });
     EXPECT_TRUE(r.refused) << c.numA;
     EXPECT_FALSE(r.changed);
     EXPECT_NE(r.message.find(c.named), std::string::npos) << r.message;
     EXPECT_EQ(p.Dev(refa->Addr)->CompCount(), 0u);
   }
+  // Blanks at the ends of a name go: the output's line is read back trimmed.
+  auto t = RefaTable::Open(p, refa->Addr);
+  t->rows = {{" Pump 1 ", false, true, false, "1"}};
+  ASSERT_TRUE(Recorded(p, [&] { return ApplyRefaTable(p, refa->Addr, *t); }).changed);
+  EXPECT_EQ(p.Dev(refa->Addr)->Comps.at(0).Name, "Pump 1");
 }
 
 TEST(ParamDialogs, OpenAndOk) {

@@ -11,6 +11,7 @@
 #include "ModelUtil.h"
 #include "TestUtil.h"
 #include "model/Project.h"
+#include "platform/Fs.h"
 #include "project/ProjectFile.h"
 
 namespace mv {
@@ -82,6 +83,50 @@ TEST(ExchangeCli, ExportAndImportAGroup) {
   EXPECT_EQ(p.Dev(3)->Comps[1].RefAddr, 0x7000);  // the valve stayed behind
   EXPECT_EQ(p.Dev(3)->Comps[2].OpcTagName(), "TRIG_P2_Output");
   EXPECT_EQ(p.Dev(4)->DevType, "MCHA");
+}
+
+// Sets damaged in transit: each is refused with the file and the record
+// named, and the project's files stay as they were, byte for byte.
+TEST(ExchangeCli, DamagedSetsAreRefusedAndChangeNothing) {
+  TempDir dir;
+  const std::string f = SavePlant(dir), set = dir / "set";
+  ASSERT_EQ(Cli("export-group " + f + " 1 " + set).code, 0);
+  const std::string cp1 = test::ReadFile(set + ".cp1"), cp2 = test::ReadFile(set + ".cp2");
+  // The first block (TRIG at 0000) has three components: records 0 to 2.
+  auto record = [&](size_t rec, size_t off, std::string bytes) {
+    std::string r = cp1;
+    r.replace(rec * 1260 + off, bytes.size(), bytes);
+    return r;
+  };
+  struct Case {
+    const char* what;
+    std::string cp1, cp2;
+    const char8_t* file;
+    const char8_t* why;
+  } cases[] = {
+      {"a name longer than its field", record(0, 0, "\xC8"), cp2, u8".cp1",
+       u8"Запись компонента 1 (блок 0000, компонент 0): длина строки Name 200 больше поля (128)"},
+      {"a message place longer than its field", record(1, 668, "\x41"), cp2, u8".cp1",
+       u8"Запись компонента 2 (блок 0000, компонент 1): длина строки TagMesPlace 65 больше поля (64)"},
+      {"a NUL inside a name", record(2, 0, std::string("\x03" "A\0B", 4)), cp2, u8".cp1",
+       u8"Запись компонента 3 (блок 0000, компонент 2): строка Name содержит недопустимый символ (0)"},
+      {"a record the block's text does not keep", record(2, 131, "\x07"), cp2, u8".cp1",
+       u8"Записи компонентов блока 0000 не соответствуют его тексту"},
+      {"a NUL in the block texts", cp1, cp2.substr(0, 20) + std::string(1, '\0') + cp2.substr(21), u8".cp2",
+       u8"Файл содержит байты NUL"},
+  };
+  std::vector<std::string> files;
+  for (const char* ext : {".ziv", ".mvp", ".flt", ".atg", ".ams"}) files.push_back(test::ReadFile(ChangeExt(f, ext)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::WriteFile(set + ".cp1", c.cp1);
+    test::WriteFile(set + ".cp2", c.cp2);
+    CliRun r = Cli("import-group " + f + " " + set);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, U8(u8"Ошибка чтения файла:\n") + set + U8(c.file) + "\n" + U8(c.why) + "\n");
+    size_t k = 0;
+    for (const char* ext : {".ziv", ".mvp", ".flt", ".atg", ".ams"}) EXPECT_EQ(test::ReadFile(ChangeExt(f, ext)), files[k++]) << ext;
+  }
 }
 
 TEST(ExchangeCli, ServiceCommands) {

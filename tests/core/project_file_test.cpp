@@ -6,9 +6,12 @@
 #include "ModelUtil.h"
 #include "RichProject.h"
 #include "TestUtil.h"
+#include "model/Groups.h"
 #include "project/Factory.h"
 #include "project/ProjectFile.h"
 #include "platform/Fs.h"
+#include "schema/PinFilter.h"
+#include "text/XmlOut.h"
 #include "text/Str.h"
 
 namespace mv {
@@ -76,6 +79,66 @@ TEST(ProjectFile, EveryByteOfTheTextsComesBack) {
   ASSERT_EQ(q.Groups.items.size(), 1u);
   EXPECT_EQ(q.Groups.items[0].Masks, bytes);
   EXPECT_EQ(q.Groups.items[0].Marks, bytes);
+}
+
+// The XML files hold only characters XML 1.0 allows, so every XML tool opens
+// them: the control bytes other than TAB, LF and CR, and 0x98 (no character
+// in Windows-1251), are written as "?"; the readers of our own XML files take
+// them the same way. The project file itself keeps every byte (above).
+TEST(ProjectFile, XmlFilesHoldOnlyWhatXmlAllows) {
+  std::string bytes, shown;
+  for (int b = 1; b < 256; ++b) {
+    if (b == '\r' || b == '\n') continue;
+    bytes += static_cast<char>(b);
+    shown += (b < 0x20 && b != '\t') || b == 0x98 ? '?' : static_cast<char>(b);
+  }
+  auto sound = [](const std::string& xml) {
+    for (char c : xml) {
+      const auto u = static_cast<unsigned char>(c);
+      if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0x98) return false;
+    }
+    return true;
+  };
+  TempDir dir;
+  TProject p;
+  test::Add(p, "TRIG", "x")->Name = bytes;
+  const int32_t g = AddGroup(p, 0, "g", "", "");
+  TslSchema& sc = p.Schemas.Add();
+  sc.GroupId = g;
+  sc.Alias = bytes;
+  sc.Comments.push_back({});
+  sc.Comments[0].Caption = bytes;
+  ASSERT_TRUE(SaveProject(p, dir / "t.ziv").ok);
+  TslGlobalPinFilter filter;
+  filter.Edit("TRIG").PinIncl = bytes;
+  filter.Edit("OR").PinExcl = "\r\n \r\n";  // blanks alone are kept too
+
+  struct {
+    const char* file;
+    std::string text;
+  } files[] = {{"the XML copy", ReadFile(dir / "t.mvp")},
+               {"the schema file", ReadFile(dir / "t.sch")},
+               {"the pin filter file", filter.Write()}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    EXPECT_TRUE(sound(f.text));
+  }
+  std::string escaped;
+  XmlOut::Escape(escaped, shown);
+  EXPECT_NE(files[0].text.find(" Name=\"" + escaped + "\""), std::string::npos);
+  TProject q;
+  ASSERT_TRUE(OpenProject(q, dir / "t.ziv").ok);
+  EXPECT_EQ(q.Dev(0)->Name, bytes);
+  ASSERT_EQ(q.Schemas.Count(), 1u);
+  EXPECT_EQ(q.Schemas.Items[0].Alias, shown);
+  EXPECT_EQ(q.Schemas.Items[0].Comments.at(0).Caption, shown);
+  TslGlobalPinFilter back;
+  ASSERT_TRUE(back.Read(files[2].text));
+  EXPECT_EQ(back.Find("TRIG")->PinIncl, shown);
+  EXPECT_EQ(back.Find("OR")->PinExcl, "\r\n \r\n");
+  // A character reference of a byte XML does not allow reads as the writer writes it.
+  ASSERT_TRUE(back.Read("<root><gpf>AND<pinincl>a&#1;b&#13;c</pinincl></gpf></root>"));
+  EXPECT_EQ(back.Find("AND")->PinIncl, "a?b\r\nc");
 }
 
 TEST(ProjectFile, HeaderTablesAndExtraData) {
@@ -172,13 +235,29 @@ TEST(ProjectFile, DamagedFilesReportAndKeepWhatWasRead) {
       {"not a project", "MZ\x90\x00garbage"},
       {"garbled count", ReplaceAll(good, "%DEVICES=0072", "%DEVICES=0012")},
       {"garbled platform", ReplaceAll(good, "//PLATFORM_PLC_ID=0", "//PLATFORM_PLC_ID=x")},
+      // An MNET body without its end, counting more names than it has: the
+      // next block's header is no name of it (found by fuzzing).
+      {"a body without its end",
+       "//PROJNAME=p\r\n%DEVICES=0002\r\n~0000:0000 MNET [m]m\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n#9\r\n"
+       "01:0020.03// pump\r\n~0001:0001 TRIG [t]t\r\ns={7000.0}\r\nr={7000.0}\r\n.\r\n"},
   };
   for (const auto& c : cases) {
     TProject q;
     FileResult r = ReadZivText(q, c.text, "f.ziv");
     EXPECT_FALSE(r.ok) << c.what;
     EXPECT_EQ(r.message, err) << c.what;
+    // Whatever was read saves to a project that reads back whole.
+    TProject back;
+    EXPECT_TRUE(ReadZivText(back, WriteZivText(q), "f.ziv").ok) << c.what;
   }
+  TProject mnet;
+  ReadZivText(mnet, cases[6].text, "f.ziv");
+  ASSERT_NE(mnet.Dev(0), nullptr);
+  ASSERT_EQ(mnet.Dev(0)->CompCount(), 13u);  // a damaged count gives one empty name more, as before
+  EXPECT_EQ(mnet.Dev(0)->Comps[11].Name, "01:0020.03 pump");
+  EXPECT_EQ(mnet.Dev(0)->Comps[12].Name, "");
+  ASSERT_NE(mnet.Dev(1), nullptr);
+  EXPECT_EQ(mnet.Dev(1)->DevType, "TRIG");
   TProject q;
   ReadZivText(q, cases[0].text, "f.ziv");
   EXPECT_GT(q.BlockCount(), 10u);  // the blocks before the cut are there

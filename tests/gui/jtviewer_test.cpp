@@ -1,7 +1,7 @@
 // jtviewer's window against a stand-in tag server on 127.0.0.1: settings
 // file and command line, connect panel states, local filter with history,
 // sorting (numbers by their value) and editing, the name column's width, the
-// period bound when editing ends, and a server that goes away.
+// period bound when editing ends, and a server that goes away and comes back.
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -262,13 +262,26 @@ class JtviewerTest : public QObject {
     QVERIFY(f.grid->columnWidth(0) > f.grid->fontMetrics().horizontalAdvance(longName));
   }
 
-  void lostServerDropsToDisconnected() {
+  // A connection that worked comes back when the server does, with the
+  // table built from the new connection; meanwhile the panel says so.
+  void lostServerIsReconnectedWhenItIsBack() {
     ViewerWindow f(Ini(), Args());
     f.ConnectClick();
     QVERIFY(f.Client().Connected());
+    const int port = server->Port();
     server->Stop();
-    QTRY_VERIFY_WITH_TIMEOUT(!f.DesiredOn(), 20000);
-    QCOMPARE(f.pnlConnect->text(), QString("Connect"));
+    QTRY_VERIFY_WITH_TIMEOUT(f.Reconnecting(), 20000);
+    QCOMPARE(f.pnlConnect->text(), QString("Reconnecting..."));
+    QVERIFY(f.DesiredOn());
+    {
+      std::lock_guard<std::mutex> g(store->Mutex());
+      store->SetInt(store->Find("AI5"), 55);
+    }
+    server = std::make_unique<standin::JtbusServer>(*store);
+    QVERIFY(server->Start(port));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.Reconnecting() && f.Client().Connected(), 20000);
+    QCOMPARE(f.pnlConnect->text(), QString("Disconnect"));
+    QTRY_VERIFY_WITH_TIMEOUT(f.grid->findItems("55", Qt::MatchExactly).size() == 1, 5000);
   }
 
   void failedConnectShowsNoMessageAndDropsBack() {

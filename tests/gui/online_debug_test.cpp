@@ -2,7 +2,7 @@
 // stand-in servers in this process over both protocols (values in the debug
 // columns, hexadecimal display, writes read back, taking values into initial
 // values and its undo, bindings after changes, the trend, the server going
-// away), the COM link against a debug port on a pseudo-terminal, and the
+// away and coming back), the COM link against a debug port on a pseudo-terminal, and the
 // dialogs of the debug menu.
 #include <QAction>
 #include "GuiTestMain.h"
@@ -18,6 +18,7 @@
 #include <fstream>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 #include "ActionTable.h"
@@ -215,26 +216,49 @@ class OnlineDebugTest : public QObject {
     QCOMPARE(errors_, QStringList{QStringLiteral("Для выполнения сохранения значений тегов необходимо сначала подключиться к ПЛК.")});
   }
 
-  void aServerThatGoesSwitchesTcpDebuggingOff() {
+  // A server that goes after the connection worked: TCP debugging stays on,
+  // the status says the link is down and why, the values are empty; when the
+  // server is back the link is too. A server that never answered switches
+  // TCP debugging off.
+  void aServerThatGoesIsReconnectedWhenItIsBack() {
     standin::TagStore store;
-    standin::JtbusServer server{store};
+    auto server = std::make_unique<standin::JtbusServer>(store);
     {
       std::lock_guard<std::mutex> g(store.Mutex());
       store.Add("M.ODV_PUMP_Output", kInt, "3");
     }
-    QVERIFY(server.Start(0));
+    QVERIFY(server->Start(0));
+    const int port = server->Port();
     const std::string file = MakeProject();
     WriteIni("[DebugTcpClient_M]\r\nDataClientProtocol=1\r\njtcl_host=127.0.0.1\r\njtcl_port=" +
-             std::to_string(server.Port()) + "\r\njtcl_period=20\r\njtcl_timeout=500\r\n");
+             std::to_string(port) + "\r\njtcl_period=20\r\njtcl_timeout=500\r\n");
     MainWindow w{ProgramFolder(home_)};
     QVERIFY(w.OpenProjectFile(file));
     QVERIFY(w.Blocks()->SelectBlock(0));
-    w.Actions().Get("actTcpDebug")->trigger();
+    QAction* tcp = w.Actions().Get("actTcpDebug");
+    tcp->trigger();
     QTRY_COMPARE(Cell(w, true, 1), QStringLiteral("3"));
-    server.Stop();
-    QTRY_VERIFY(!w.Debug()->TcpOn());
-    QVERIFY(!w.Actions().Get("actTcpDebug")->isChecked());
-    QVERIFY(w.MessagePanel()->text().startsWith(QStringLiteral("Нет связи с сервером данных 127.0.0.1:")));
+    server.reset();
+    const QString where = QStringLiteral("сервером данных 127.0.0.1:") + QString::number(port);
+    QTRY_VERIFY(w.MessagePanel()->text().startsWith(QStringLiteral("Связь с ") + where + QStringLiteral(" потеряна: ")));
+    QVERIFY(w.MessagePanel()->text().contains(QStringLiteral(". Повтор через ")));
+    QVERIFY(w.Debug()->TcpOn() && tcp->isChecked());
+    QCOMPARE(Cell(w, true, 1), QString());
+    {
+      std::lock_guard<std::mutex> g(store.Mutex());
+      store.SetInt(store.Find("M.ODV_PUMP_Output"), 4);
+    }
+    server = std::make_unique<standin::JtbusServer>(store);
+    QVERIFY(server->Start(port));
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(w, true, 1), QStringLiteral("4"), 20000);
+    QTRY_COMPARE(w.MessagePanel()->text(), QStringLiteral("Связь с ") + where + QStringLiteral(" восстановлена"));
+
+    tcp->trigger();
+    QVERIFY(!w.Debug()->TcpOn());
+    server.reset();
+    tcp->trigger();
+    QTRY_VERIFY(w.MessagePanel()->text().startsWith(QStringLiteral("Нет связи с сервером данных 127.0.0.1:")));
+    QVERIFY(!w.Debug()->TcpOn() && !tcp->isChecked());
     QCOMPARE(Cell(w, true, 1), QString());
   }
 

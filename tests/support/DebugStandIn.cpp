@@ -39,23 +39,68 @@ bool Hex(std::string_view s, unsigned& out) {
 
 }  // namespace
 
-DebugStandIn::DebugStandIn(DebugDialect dialect, int speed) : dialect_(dialect), speed_(speed) {
-  int slave = -1;
+DebugStandIn::DebugStandIn(DebugDialect dialect, int speed) : dialect_(dialect), speed_(speed) { OpenLine(); }
+
+bool DebugStandIn::OpenLine() {
+  int master = -1, slave = -1;
   char name[256] = {};
-  if (::openpty(&master_, &slave, name, nullptr, nullptr) == 0) {
-    termios t{};
-    ::tcgetattr(slave, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(slave, TCSANOW, &t);
-    ::close(slave);  // the link opens the device itself
-    device_ = name;
+  if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) return false;
+  termios t{};
+  ::tcgetattr(slave, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(slave, TCSANOW, &t);
+  ::close(slave);  // the link opens the device itself
+  std::lock_guard<std::mutex> l(m_);
+  device_ = name;
+  master_.store(master);
+  if (!link_.empty()) {
+    // Replaced in one step, as udev does: the name never points nowhere.
+    std::string tmp = link_ + ".new";
+    ::unlink(tmp.c_str());
+    if (::symlink(device_.c_str(), tmp.c_str()) == 0) ::rename(tmp.c_str(), link_.c_str());
   }
+  return true;
 }
 
 DebugStandIn::~DebugStandIn() {
   stop_.store(true);
   if (thread_.joinable()) thread_.join();
   if (master_ >= 0) ::close(master_);
+  if (!link_.empty()) ::unlink(link_.c_str());
+}
+
+std::string DebugStandIn::Device() const {
+  std::lock_guard<std::mutex> l(m_);
+  return device_;
+}
+
+bool DebugStandIn::LinkAt(const std::string& path) {
+  std::lock_guard<std::mutex> l(m_);
+  link_ = path;
+  ::unlink(path.c_str());
+  return ::symlink(device_.c_str(), path.c_str()) == 0;
+}
+
+void DebugStandIn::Replug(int request) {
+  if (request == 1 && master_ >= 0) {
+    ::close(master_);
+    master_.store(-1);
+    std::lock_guard<std::mutex> l(m_);
+    buf_.clear();
+    if (!link_.empty()) ::unlink(link_.c_str());
+  } else if (request == 2 && master_ < 0) {
+    OpenLine();
+  }
+}
+
+void DebugStandIn::Unplug() {
+  plugRequest_.store(1);
+  while (plugRequest_.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+void DebugStandIn::Plug() {
+  plugRequest_.store(2);
+  while (plugRequest_.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 void DebugStandIn::Start() {
@@ -104,6 +149,7 @@ uint64_t DebugStandIn::BytesSent() {
 }
 
 bool DebugStandIn::PortOpen() const {
+  if (master_ < 0) return false;
   pollfd p{master_, POLLIN, 0};
   ::poll(&p, 1, 0);
   return !(p.revents & POLLHUP);
@@ -142,6 +188,14 @@ void DebugStandIn::Send(const std::string& s) {
 void DebugStandIn::Loop() {
   uint8_t buf[512];
   while (!stop_.load()) {
+    if (int request = plugRequest_.load()) {
+      Replug(request);
+      plugRequest_.store(0);
+    }
+    if (master_ < 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
     pollfd p{master_, POLLIN, 0};
     int r = ::poll(&p, 1, 10);
     if (r <= 0 || !(p.revents & POLLIN)) {

@@ -25,7 +25,17 @@ class DebugStandIn {
   DebugStandIn& operator=(const DebugStandIn&) = delete;
   void Start();
 
-  const std::string& Device() const { return device_; }
+  std::string Device() const;
+
+  // A symbolic link at `path` naming the device, as a udev rule names a USB
+  // adapter: the port setting names the link, which follows the device.
+  bool LinkAt(const std::string& path);
+  // The device is pulled out: the line closes under the link (it sees a
+  // hang-up) and the link's name goes away. Plug puts a new device in under
+  // the same name. Both return once done.
+  void Unplug();
+  void Plug();
+  bool Plugged() const { return master_.load() >= 0; }
 
   // Faults, each count used up one reply at a time (polls and writes alike
   // unless named otherwise).
@@ -63,10 +73,14 @@ class DebugStandIn {
   int LineSpeed() const;
   bool Take(int Faults::*f);
 
+  bool OpenLine();            // the loop's thread, or before Start
+  void Replug(int request);   // the loop's thread
   DebugDialect dialect_;
   int speed_;
-  int master_ = -1;
-  std::string device_;
+  std::atomic<int> master_{-1};
+  std::string device_;        // guarded by m_
+  std::string link_;          // guarded by m_
+  std::atomic<int> plugRequest_{0};  // 1 unplug, 2 plug; cleared when done
   std::thread thread_;
   std::atomic<bool> stop_{false};
   mutable std::mutex m_;

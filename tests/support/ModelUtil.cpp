@@ -1,5 +1,8 @@
 #include "ModelUtil.h"
 
+#include <initializer_list>
+#include <string_view>
+
 #include "project/Factory.h"
 #include "text/Str.h"
 
@@ -27,17 +30,22 @@ TBaseDevice* ReadFromBody(TProject& p, const std::string& type, const std::strin
 }
 
 std::string Dump(const TBaseDevice& d) {
-  std::string s = "~" + Hex4(d.Addr) + ":" + Hex4(d.Order) + " " + d.DevType + " [" + d.TagName + "]" + d.Name +
-                  " |" + d.Descr + "|" + d.GroupStr + "| thread " + DecStr(d.ComThread) + "\n";
-  s += "cmd{" + d.CmdList + "}\n";
+  // Appended piece by piece: the fuzz targets dump whole projects per input.
+  std::string s;
+  s.reserve(128 + d.Comps.size() * 128);
+  auto put = [&s](std::initializer_list<std::string_view> parts) {
+    for (std::string_view x : parts) s.append(x);
+  };
+  auto dec = [](int64_t v) { return DecStr(v); };
+  put({"~", Hex4(d.Addr), ":", Hex4(d.Order), " ", d.DevType, " [", d.TagName, "]", d.Name, " |", d.Descr, "|",
+       d.GroupStr, "| thread ", dec(d.ComThread), "\n", "cmd{", d.CmdList, "}\n"});
   for (size_t i = 0; i < d.Comps.size(); ++i) {
     const auto& c = d.Comps[i];
-    s += DecStr(static_cast<int64_t>(i)) + " " + c.Name + " inp" + DecStr(c.IsInp) + " var" + DecStr(c.IsVar) + " num" +
-         DecStr(c.Num) + " acc" + DecStr(c.Access) + " ini" + DecStr(c.Initiated) + " type" + DecStr(c.Type) + " val[" +
-         c.Value + "] ref" + Hex4(c.RefAddr) + "." + Hex2(c.RefNum) + (c.Invertor ? "~" : "") + " tag" +
-         DecStr(c.IsTag) + "/" + DecStr(c.TagAccess) + "/" + DecStr(c.TagSaveable) + "/" + DecStr(c.TagExtType) + "/" +
-         c.OpcTagName() + " arc" + DecStr(c.TagArcId) + " mes" + DecStr(c.TagMesId) + "/" + DecStr(c.TagMesUseText) +
-         "/" + c.TagMesText() + "/" + c.TagMesPlace() + "\n";
+    put({dec(static_cast<int64_t>(i)), " ", c.Name, " inp", dec(c.IsInp), " var", dec(c.IsVar), " num", dec(c.Num),
+         " acc", dec(c.Access), " ini", dec(c.Initiated), " type", dec(c.Type), " val[", c.Value, "] ref",
+         Hex4(c.RefAddr), ".", Hex2(c.RefNum), c.Invertor ? "~" : "", " tag", dec(c.IsTag), "/", dec(c.TagAccess), "/",
+         dec(c.TagSaveable), "/", dec(c.TagExtType), "/", c.OpcTagName(), " arc", dec(c.TagArcId), " mes",
+         dec(c.TagMesId), "/", dec(c.TagMesUseText), "/", c.TagMesText(), "/", c.TagMesPlace(), "\n"});
   }
   s += Body(d);
   return s;

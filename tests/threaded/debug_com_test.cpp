@@ -1,6 +1,7 @@
 // The COM debug link against a controller's debug port on a pseudo-terminal,
 // in both dialects: polling, retries, writes and their refusals, a port that
-// cannot be opened, and polling one selected block.
+// cannot be opened, a device pulled out and put back, and polling one
+// selected block.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -242,6 +243,42 @@ TEST_P(DebugComTest, AWriteIsDoneOnlyWhenTheControllerSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, DebugComTest, ::testing::ValuesIn(kLinks),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The device is pulled out and put back under the name the port setting
+// gives (a link, as udev names a USB adapter): the values go invalid, the
+// drop is told with its reason, the port is opened again after the back-off
+// and polled as before.
+TEST_P(DebugComTest, ADevicePulledOutAndPutBackIsPolledAgain) {
+  const std::string link = home.Path() + "/ttyDEBUG";
+  ASSERT_TRUE(plc.LinkAt(link));
+  s.SetComPollBlocks({odv->Addr}, false);
+  s.StartCom(DebugComSettings{link, 20});
+  const TDevComp& time = odv->Comps[2];
+  NextRound(s);
+  EXPECT_EQ(s.OutputCell(time, false), "500");
+
+  std::vector<DebugEvent> events;
+  auto take = [&] {
+    s.ComLink()->WaitUpdate(20);
+    auto r = s.Refresh();
+    events.insert(events.end(), r.events.begin(), r.events.end());
+  };
+  plc.Unplug();
+  ASSERT_TRUE(test::WaitFor([&] {
+    take();
+    return !Texts(events, DebugEventKind::LinkDown).empty() && s.OutputCell(time, false).empty();
+  }));
+  EXPECT_EQ(Texts(events, DebugEventKind::LinkDown)[0],
+            "Связь с портом " + link + " потеряна: устройство недоступно. Повтор через 0.5 с");
+  plc.Set(odv->Addr, 2, 501);
+  plc.Plug();
+  ASSERT_TRUE(test::WaitFor([&] {
+    take();
+    return s.OutputCell(time, false) == "501";
+  }));
+  EXPECT_EQ(Texts(events, DebugEventKind::LinkUp), std::vector<std::string>{"Связь с портом " + link + " восстановлена"});
+  EXPECT_TRUE(plc.PortOpen());
+}
 
 TEST(DebugComLink, APortThatCannotBeOpenedIsReportedAndNothingIsValid) {
   test::ScratchFolder home;

@@ -1,17 +1,21 @@
 // TCP debugging through the project's data client against the stand-in
 // runtime's servers, over both protocols: the bound values in the columns,
 // writes through the tags, taking values into initial values, a server that
-// goes away, and a tag list that changes.
+// goes away, a peer that fails in the ways networks fail, and a tag list
+// that changes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 
+#include "FaultProxy.h"
 #include "ModelUtil.h"
 #include "OnlineTestUtil.h"
 #include "model/Project.h"
 #include "online/DataClients.h"
 #include "online/DebugSession.h"
 #include "online/JtbustcpClient.h"
+#include "online/MvTcpClient.h"
 #include "standin/JtbusServer.h"
 #include "standin/MvsvrServer.h"
 #include "platform/Fs.h"
@@ -46,17 +50,18 @@ class DebugTcpFixture : public ::testing::Test {
     ASSERT_TRUE(jtbus.Start(0));
     ASSERT_TRUE(mvsvr.Start(0));
   }
-  // The project's connection settings in cfg/mv.ini.
-  void UseProtocol(int protocol) {
+  // The project's connection settings in cfg/mv.ini; the ports of the
+  // servers unless others are given (a proxy's).
+  void UseProtocol(int protocol, int jtbusPort = 0, int mvsvrPort = 0) {
     MakeDirs(home.Path() + "/cfg");
     IniFile ini;
     const std::string section = "DebugTcpClient_M";
     ini.WriteInteger(section, "DataClientProtocol", protocol);
     ini.WriteString(section, "jtcl_host", "127.0.0.1");
-    ini.WriteInteger(section, "jtcl_port", jtbus.Port());
+    ini.WriteInteger(section, "jtcl_port", jtbusPort ? jtbusPort : jtbus.Port());
     ini.WriteInteger(section, "jtcl_period", 20);
     ini.WriteString(section, "Host", "127.0.0.1");
-    ini.WriteInteger(section, "Port", mvsvr.Port());
+    ini.WriteInteger(section, "Port", mvsvrPort ? mvsvrPort : mvsvr.Port());
     ini.WriteInteger(section, "Period", 20);
     ASSERT_TRUE(ini.Save(home.Path() + "/cfg/mv.ini"));
   }
@@ -130,12 +135,20 @@ TEST_P(DebugTcpTest, ValuesWritesAndTakingValues) {
   EXPECT_NE(r.report.find("\r\nODV_PUMP_Time "), std::string::npos) << r.report;
   EXPECT_TRUE(p.Modified);
 
-  // The server goes: the next refresh switches TCP debugging off.
+  // The server goes: the link is down (not switched off), shows no values
+  // and takes no writes until the server is back.
   jtbus.Stop();
   mvsvr.Stop();
-  EXPECT_TRUE(test::WaitFor([&] { return s.Refresh().tcpSwitchedOff; }));
-  EXPECT_FALSE(s.TcpOn());
+  EXPECT_TRUE(test::WaitFor([&] {
+    s.Refresh();
+    return s.TcpDown();
+  }));
+  EXPECT_TRUE(s.TcpOn());
   EXPECT_EQ(s.OutputCell(out, false), "");
+  w = s.Write(odv->Addr, 1, "9", false);
+  EXPECT_FALSE(w.ok);
+  EXPECT_EQ(w.message.rfind("Нет связи с сервером данных 127.0.0.1:", 0), 0u) << w.message;
+  s.StopTcp();
   EXPECT_EQ(s.TakeValues().error, "Для выполнения сохранения значений тегов необходимо сначала подключиться к ПЛК.");
 }
 
@@ -156,6 +169,56 @@ TEST_P(DebugTcpTest, AWriteTheServerDoesNotAcknowledgeFails) {
   std::string message;
   EXPECT_FALSE(s.WaitWrite(w, 20000, message));
   EXPECT_EQ(message, "Запись значения тэга M.ODV_PUMP_Output не выполнена: сервер не подтвердил запись");
+}
+
+// Through a peer that fails on purpose: after each fault the values come
+// back by themselves (a value served after the fault shows), TCP debugging
+// stays on, and the drops are told with their reason.
+TEST_P(DebugTcpTest, ValuesComeBackAfterEachFaultOfThePeer) {
+  const bool jt = GetParam() == kProtocolJtbus;
+  test::FaultProxy proxy(jt ? jtbus.Port() : mvsvr.Port());
+  ASSERT_TRUE(proxy.Start());
+  UseProtocol(GetParam(), proxy.Port(), proxy.Port());
+  {
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(home.ConfigFile()));
+    ini.WriteInteger("DebugTcpClient_M", "jtcl_timeout", 300);
+    ini.WriteInteger("DebugTcpClient_M", "TimeReconnect", 1);
+    ASSERT_TRUE(ini.Save(home.ConfigFile()));
+  }
+  s.StartTcp();
+  ASSERT_TRUE(s.WaitTcpValues(20000));
+  if (auto* mv = dynamic_cast<TDataClientMvsvrtcp*>(s.DataClient())) mv->Client().Holder().ReadTimeoutMs = 300;
+  const TDevComp& out = odv->Comps[1];
+
+  const std::pair<const char*, std::function<void()>> faults[] = {
+      {"a connection dropped mid-frame", [&] { proxy.DropMidFrame(); }},
+      {"garbage", [&] { proxy.Garbage(40); }},
+      {"a stall beyond the time-out", [&] { proxy.Stall(1500); }},
+      {"a half-open connection", [&] { proxy.HalfOpen(); }},
+      {"a server that refuses for a while", [&] {
+         proxy.Refuse(1000);
+         proxy.DropMidFrame();
+       }},
+  };
+  int value = 100;
+  std::vector<std::string> down;
+  for (const auto& [what, inject] : faults) {
+    SCOPED_TRACE(what);
+    inject();
+    Serve("M.ODV_PUMP_Output", ++value);
+    EXPECT_TRUE(test::WaitFor([&] {
+      for (const DebugEvent& e : s.Refresh().events)
+        if (e.kind == DebugEventKind::LinkDown) down.push_back(e.text);
+      return s.OutputCell(out, false) == std::to_string(value);
+    }));
+    EXPECT_TRUE(s.TcpOn());
+  }
+  EXPECT_FALSE(s.TcpDown());
+  ASSERT_FALSE(down.empty());
+  // "Связь с сервером данных 127.0.0.1:N потеряна: <why>. Повтор через N с"
+  EXPECT_NE(down[0].find(" потеряна: "), std::string::npos) << down[0];
+  EXPECT_NE(down[0].find(". Повтор через "), std::string::npos) << down[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, DebugTcpTest, ::testing::Values(kProtocolJtbus, kProtocolMvsvr),

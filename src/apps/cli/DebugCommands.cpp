@@ -54,13 +54,16 @@ std::vector<uint16_t> TreeOrder(const TProject& p) {
 
 bool Cancelled(const CliSink& sink) { return sink.Cancelled(); }
 
-// Prints the messages of the COM link; false when its port is not usable.
+// Prints the messages of the COM link, and a link going down and coming
+// back (with the reason); false when the port is not usable.
 bool ReportEvents(const std::vector<DebugEvent>& events) {
   bool ok = true;
   for (const auto& e : events) {
     if (e.kind == DebugEventKind::Error) {
       Err(e.text);
       ok = false;
+    } else if (e.kind == DebugEventKind::LinkDown || e.kind == DebugEventKind::LinkUp) {
+      Err(e.text);
     }
   }
   return ok;
@@ -163,7 +166,10 @@ int Watch(const Context& ctx, const Args& a) {
       }
       const int period = LoadDebugComSettings(s.Home(), p).periodMs;
       while (!Cancelled(sink)) {
-        if (s.Refresh().tcpSwitchedOff) {
+        // A connection that drops comes back by itself; the values are empty meanwhile.
+        auto r = s.Refresh();
+        ReportEvents(r.events);
+        if (r.tcpSwitchedOff) {
           Err("Подключение к серверу потеряно");
           rc = kFailed;
           break;

@@ -15,27 +15,10 @@
 namespace mv::cli {
 namespace {
 
-// A block address in hexadecimal, 1 to 4 digits.
-bool ParseAddr(const std::string& text, unsigned& addr) {
-  if (text.empty() || text.size() > 4) return false;
-  for (char c : text)
-    if (!IsHexDigit(UpperAsciiChar(c))) return false;
-  addr = HexToWord(UpperAscii(text));
-  return true;
-}
-
-bool ParseRow(const std::string& text, int& row) {
-  if (text.empty() || text.size() > 5) return false;
-  for (char c : text)
-    if (!IsDigit(c)) return false;
-  row = IntOr(text, -1);
-  return row >= 0;
-}
-
 // Opens the project and finds the block for a command; the exit code when
 // that fails, else -1.
 int OpenBlock(TProject& p, const std::string& file, const std::string& addrText, unsigned& addr) {
-  if (!ParseAddr(addrText, addr)) {
+  if (!ParseBlockAddr(addrText, addr)) {
     Err("ADDR: a hexadecimal block address");
     return kUsage;
   }
@@ -107,7 +90,7 @@ int Edit(const Context&, const Args& a) {
       return kUsage;
     }
     Planned pl{def, def->command, -1, {}};
-    if (def->row && !ParseRow(words[1], pl.row)) {
+    if (def->row && !ParseListRow(words[1], pl.row)) {
       Err("edit: ROW is a row number from 0");
       return kUsage;
     }
@@ -165,49 +148,10 @@ int Seq(const Context&, const Args& a) {
     Err("Ошибка открытия файла данных:\r\n" + FromArg(a.positional[2]));
     return kUsage;
   }
-  while (!editor->Steps().empty()) editor->DeleteStep(0);
-  size_t lineNo = 0;
-  for (auto raw : SplitLines(text)) {
-    ++lineNo;
-    std::string blanks = ReplaceAll(raw, "\t", " ");
-    std::string_view line = blanks;
-    if (IsBlank(line)) continue;
-    std::string where = FromArg(a.positional[2]) + ":" + DecStr(static_cast<int64_t>(lineNo)) + ": ";
-    auto bar = line.find('|');
-    std::vector<std::string> times;
-    for (auto w : SplitWords(line.substr(0, bar), ' ')) times.emplace_back(w);
-    if (times.size() != editor->TimeCount()) {
-      Err(where + "нужно " + DecStr(static_cast<int64_t>(editor->TimeCount())) + " времени");
-      return kUsage;
-    }
-    EditResult r = editor->SetStep(-1, times);
-    if (r.refused) {
-      Err(where + r.message);
-      return kFailed;
-    }
-    if (bar == std::string_view::npos) continue;
-    size_t step = editor->Steps().size() - 1;
-    for (auto w : SplitWords(line.substr(bar + 1), ' ')) {
-      auto dot = w.find('.');
-      unsigned inAddr = 0;
-      int row = -1;
-      if (dot == std::string_view::npos || !ParseAddr(std::string(w.substr(0, dot)), inAddr) ||
-          !ParseRow(std::string(w.substr(dot + 1)), row)) {
-        Err(where + "потребитель пишется как АДРЕС.строка входа: " + std::string(w));
-        return kUsage;
-      }
-      const TBaseDevice* b = p.Dev(inAddr);
-      int comp = b ? RowToComp(*b, ListSide::Inputs, row) : -1;
-      if (comp < 0) {
-        Err(where + "нет входа " + std::string(w));
-        return kFailed;
-      }
-      EditResult c = editor->Connect(p, step, {static_cast<uint16_t>(inAddr), static_cast<uint16_t>(comp)});
-      if (c.refused) {
-        Err(where + c.message);
-        return kFailed;
-      }
-    }
+  StepFileResult read = ReadStepFile(p, *editor, text, FromArg(a.positional[2]));
+  if (read.kind != StepFileResult::Read) {
+    Err(read.message);
+    return read.kind == StepFileResult::Malformed ? kUsage : kFailed;
   }
   EditResult r = editor->Apply(p);
   if (r.refused) {
@@ -224,14 +168,6 @@ int Seq(const Context&, const Args& a) {
     }
   }
   return kOk;
-}
-
-bool ParseBox(std::string_view s, bool& v) {
-  if (s == "0" || s == "1") {
-    v = s == "1";
-    return true;
-  }
-  return false;
 }
 
 int Refa(const Context&, const Args& a) {
@@ -259,21 +195,10 @@ int Refa(const Context&, const Args& a) {
     return kUsage;
   }
   table->rows.clear();
-  size_t lineNo = 0;
-  for (auto line : SplitLines(text)) {
-    ++lineNo;
-    if (line.empty()) continue;
-    auto cells = SplitAll(line, '\t');
-    RefaRow r;
-    if ((cells.size() != 4 && cells.size() != 5) || !ParseBox(cells[1], r.input) || !ParseBox(cells[2], r.output) ||
-        !ParseBox(cells[3], r.rw)) {
-      Err(FromArg(a.positional[2]) + ":" + DecStr(static_cast<int64_t>(lineNo)) +
-          ": нужно название, Вход 0|1, Выход 0|1, RW 0|1 и Num через табуляцию");
-      return kUsage;
-    }
-    r.name = FromArg(std::string(cells[0]));
-    if (cells.size() == 5) r.num = std::string(cells[4]);
-    table->rows.push_back(std::move(r));
+  std::string message;
+  if (!ReadRefaTableFile(text, FromArg(a.positional[2]), table->rows, message)) {
+    Err(message);
+    return kUsage;
   }
   if (a.Has("--module")) table->moduleName = FromArg(a.Get("--module"));
   if (provider >= 0) table->provider = provider;

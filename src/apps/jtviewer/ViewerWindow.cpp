@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDebug>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -93,7 +95,7 @@ void ValueDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, con
 }
 
 ViewerWindow::ViewerWindow(QString iniPath, const QStringList& args, QWidget* parent)
-    : QMainWindow(parent), iniPath_(std::move(iniPath)), client_(std::make_unique<TJtbustcpClient>()) {
+    : QMainWindow(parent), iniPath_(std::move(iniPath)) {
   setWindowTitle("JTBusTcp Viewer");
   BuildWindow();
   LoadSettings(args);
@@ -103,7 +105,7 @@ ViewerWindow::ViewerWindow(QString iniPath, const QStringList& args, QWidget* pa
 }
 
 ViewerWindow::~ViewerWindow() {
-  client_->Disconnect();
+  link_.Stop();
   SaveSettings();
 }
 
@@ -274,7 +276,7 @@ void ViewerWindow::ApplyLook() {
   p.setColor(QPalette::Window, on_ ? kDisconnectRed : kConnectGreen);
   p.setColor(QPalette::WindowText, on_ ? Qt::white : Qt::black);
   pnlConnect->setPalette(p);
-  pnlConnect->setText(on_ ? "Disconnect" : "Connect");
+  pnlConnect->setText(on_ ? (link_.Down() ? "Reconnecting..." : "Disconnect") : "Connect");
   QColor face = palette().color(QPalette::Button);
   for (QLineEdit* e : {edHost, edPort, edRemoteFilter, edClientDescr, edPeriod}) SetBase(e, on_ ? face : Qt::white);
   SetBase(grid, on_ ? Qt::white : face);
@@ -287,7 +289,7 @@ void ViewerWindow::ConnectClick() {
   pnlConnect->setFrameShadow(QFrame::Sunken);  // pressed while working
   pnlConnect->repaint();
   if (on_) {
-    TJtbustcpClient& c = *client_;
+    TJtbustcpClient& c = link_.Client();
     c.host = A(edHost->text());
     c.port = static_cast<uint16_t>(ParseInt(A(edPort->text())).value_or(0));
     c.filter = A(edRemoteFilter->text());
@@ -296,11 +298,11 @@ void ViewerWindow::ConnectClick() {
     c.period = period;
     timer->start(std::max(period, 1));
     // The result is not looked at: the next timer tick notices a failure.
-    c.Connect();
+    link_.Start();
     FillTable();
   } else {
     timer->stop();
-    client_->Disconnect();
+    link_.Stop();
   }
   pnlConnect->setFrameShadow(QFrame::Raised);
   ApplyLook();
@@ -308,16 +310,25 @@ void ViewerWindow::ConnectClick() {
 
 void ViewerWindow::TimerTick() {
   if (!on_) return;
-  if (client_->Connected()) {
-    if (client_->ListChanged()) {
-      client_->Disconnect();
-      client_->Connect();
+  const bool wasDown = link_.Down();
+  // A connection that worked and dropped comes back by itself: a new client
+  // takes the old one's place, and the table is built from its tags.
+  std::vector<std::string> log;
+  if (link_.Poll(&log)) FillTable();
+  for (const std::string& line : log)
+    qInfo().noquote() << QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss") << Q(line);
+  TJtbustcpClient& c = link_.Client();
+  if (c.Connected()) {
+    if (c.ListChanged()) {
+      c.Disconnect();
+      c.Connect();
       FillTable();
     }
     RefreshValues();
-  } else {
-    ConnectClick();  // drops to disconnected and stays there
+  } else if (!link_.Down()) {
+    ConnectClick();  // a connection that never worked: drops to disconnected
   }
+  if (wasDown != link_.Down()) ApplyLook();
 }
 
 void ViewerWindow::PeriodEdited(const QString& text) {
@@ -339,7 +350,7 @@ void ViewerWindow::PeriodEditingFinished() {
 }
 
 void ViewerWindow::ApplyPeriod(int period) {
-  client_->period = period;
+  link_.Client().period = period;
   timer->setInterval(period);
 }
 
@@ -351,7 +362,7 @@ int ViewerWindow::RowPosition(int row) const {
 void ViewerWindow::FillTable() {
   std::string filter = Trim(A(cmbLocalFilter->currentText()));
   if (filter.empty()) filter = "*";
-  const TTagTable& tags = client_->Tags();
+  const TTagTable& tags = link_.Client().Tags();
   std::vector<int> kept;
   for (int i = 0; i < tags.Count(); ++i)
     if (LocalFilterMatch(tags.Items(i)->Name(), filter)) kept.push_back(i);
@@ -400,7 +411,7 @@ void ViewerWindow::FitNameColumn() {
 }
 
 void ViewerWindow::RefreshValues() {
-  const TTagTable& tags = client_->Tags();
+  const TTagTable& tags = link_.Client().Tags();
   // Rows are found by the position they keep, not by their place: a sort
   // may move them while values are written.
   std::vector<std::pair<QTableWidgetItem*, int>> cells;
@@ -434,9 +445,9 @@ void ViewerWindow::EditStarted(const QModelIndex& index) {
 
 void ViewerWindow::EditCommitted(const QModelIndex& index, const QString& text) {
   int pos = RowPosition(index.row());
-  if (listed_ > 0 && pos >= 0 && pos < client_->Tags().Count()) {
+  if (listed_ > 0 && pos >= 0 && pos < link_.Client().Tags().Count()) {
     // Converted to the tag's type; dropped when the lock is not had in time.
-    client_->Tags().Items(pos)->WriteString(A(text));
+    link_.Client().Tags().Items(pos)->WriteString(A(text));
   }
   editState_ = 2;
   editedPos_ = pos;
@@ -498,7 +509,7 @@ bool ViewerWindow::event(QEvent* e) {
 
 void ViewerWindow::closeEvent(QCloseEvent* e) {
   timer->stop();
-  client_->Disconnect();
+  link_.Stop();
   SaveSettings();
   QMainWindow::closeEvent(e);
 }

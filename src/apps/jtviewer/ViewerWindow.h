@@ -8,7 +8,7 @@
 #include <QStyledItemDelegate>
 #include <memory>
 
-#include "online/JtbustcpClient.h"
+#include "online/JtbusLink.h"
 
 class QComboBox;
 class QLineEdit;
@@ -51,7 +51,9 @@ class ViewerWindow : public QMainWindow {
   ViewerWindow(QString iniPath, const QStringList& args, QWidget* parent = nullptr);
   ~ViewerWindow() override;
 
-  TJtbustcpClient& Client() { return *client_; }
+  TJtbustcpClient& Client() { return link_.Client(); }
+  // The connection worked and dropped; a new one is being tried.
+  bool Reconnecting() const { return on_ && link_.Down(); }
   bool DesiredOn() const { return on_; }
   bool StartRequested() const { return start_; }
   int EditState() const { return editState_; }
@@ -100,7 +102,9 @@ class ViewerWindow : public QMainWindow {
   int RowPosition(int row) const;
 
   QString iniPath_;
-  std::unique_ptr<TJtbustcpClient> client_;
+  // The client, connected again after a drop (a first connect that fails
+  // drops the viewer to disconnected).
+  TJtbusLink link_;
   bool on_ = false;
   int listed_ = 0;
   int editState_ = 0;     // 0 none, 1 editing, 2 just committed

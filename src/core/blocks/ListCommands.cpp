@@ -25,6 +25,22 @@ size_t ListRowCount(const TBaseDevice& d, ListSide side) {
   return n;
 }
 
+bool ParseBlockAddr(std::string_view text, unsigned& addr) {
+  if (text.empty() || text.size() > 4) return false;
+  for (char c : text)
+    if (!IsHexDigit(UpperAsciiChar(c))) return false;
+  addr = HexToWord(UpperAscii(text));
+  return true;
+}
+
+bool ParseListRow(std::string_view text, int& row) {
+  if (text.empty() || text.size() > 5) return false;
+  for (char c : text)
+    if (!IsDigit(c)) return false;
+  row = IntOr(text, -1);
+  return row >= 0;
+}
+
 int RowToComp(const TBaseDevice& d, ListSide side, int row) {
   if (row < 0) return -1;
   int r = 0;

@@ -25,6 +25,11 @@ struct ListItemRef {
 // type has no such item.
 std::optional<ListItemRef> FindListItem(const TBaseDevice& d, ListCmd command);
 
+// A block address as people type it: 1 to 4 hexadecimal digits.
+bool ParseBlockAddr(std::string_view text, unsigned& addr);
+// A row of a list: 0-based decimal, at most 5 digits.
+bool ParseListRow(std::string_view text, int& row);
+
 // Rows of the lists: the inputs list shows the inputs in array order, the
 // outputs list every other component.
 size_t ListRowCount(const TBaseDevice& d, ListSide side);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "../model/Project.h"
+#include "../text/Cp1251.h"
 #include "../text/Str.h"
 #include "DevRefa.h"
 #include "EditRules.h"
@@ -168,8 +169,21 @@ EditResult ApplyRefaTable(TProject& p, unsigned addr, const RefaTable& table) {
                t.rows.end());
   t.Order();
 
-  // Every output needs a number of its own from 0 to 255.
+  // Names the block's text can keep: no control bytes, and no blanks at
+  // either end (the reader trims an output's line).
   std::string problems;
+  if (!IsPlainText(t.moduleName)) problems += "Имя модуля: управляющий символ" + std::string(kCrLf);
+  for (auto& r : t.rows) {
+    if (IsPlainText(r.name)) {
+      r.name = Trim(r.name);
+      continue;
+    }
+    std::string shown = r.name;
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    problems += "Название " + shown + ": управляющий символ" + kCrLf;
+  }
+  // Every output needs a number of its own from 0 to 255.
   std::map<int, std::vector<std::string>> byNum;
   for (const auto& r : t.rows) {
     if (!r.output) continue;
@@ -258,6 +272,36 @@ EditResult ApplyRefaTable(TProject& p, unsigned addr, const RefaTable& table) {
     if (!nums.count(static_cast<int>(n))) remap.Clear(n);
   if (remap.Apply(p, static_cast<uint16_t>(addr))) changed = true;
   return changed ? EditResult::Changed() : EditResult{};
+}
+
+namespace {
+
+bool ParseBox(std::string_view s, bool& v) {
+  if (s != "0" && s != "1") return false;
+  v = s == "1";
+  return true;
+}
+
+}  // namespace
+
+bool ReadRefaTableFile(std::string_view text, const std::string& file, std::vector<RefaRow>& rows, std::string& message) {
+  size_t lineNo = 0;
+  for (auto line : SplitLines(text)) {
+    ++lineNo;
+    if (line.empty()) continue;
+    auto cells = SplitAll(line, '\t');
+    RefaRow r;
+    if ((cells.size() != 4 && cells.size() != 5) || !ParseBox(cells[1], r.input) || !ParseBox(cells[2], r.output) ||
+        !ParseBox(cells[3], r.rw)) {
+      message = file + ":" + DecStr(static_cast<int64_t>(lineNo)) +
+                ": нужно название, Вход 0|1, Выход 0|1, RW 0|1 и Num через табуляцию";
+      return false;
+    }
+    r.name = cp1251::fromUtf8(std::string(cells[0]));
+    if (cells.size() == 5) r.num = std::string(cells[4]);
+    rows.push_back(std::move(r));
+  }
+  return true;
 }
 
 }  // namespace mv

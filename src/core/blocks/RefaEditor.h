@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../model/BaseDevice.h"
@@ -71,6 +72,12 @@ struct RefaTable {
   // one character more).
   void TagsFromList(const std::vector<std::string>& tagNames);
 };
+
+// A table file of the command line (UTF-8): one row a line, the name TAB
+// "Вход" 0|1 TAB "Выход" 0|1 TAB "RW" 0|1, then optionally TAB Num; empty
+// lines are skipped. False, with a message naming the file and the line
+// (Windows-1251), for a line of another form; the rows read so far are kept.
+bool ReadRefaTableFile(std::string_view text, const std::string& file, std::vector<RefaRow>& rows, std::string& message);
 
 // OK of the editor on the block at addr. Refused, with the rows named, when
 // an output's number is not a number from 0 to 255 or two outputs share one

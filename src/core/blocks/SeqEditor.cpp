@@ -8,6 +8,7 @@
 #include "DevByte.h"
 #include "DevSeq.h"
 #include "GenericTypes.h"
+#include "ListCommands.h"
 
 namespace mv {
 
@@ -336,6 +337,46 @@ EditResult SeqEditor::Apply(TProject& p) const {
     }
   }
   return changed ? EditResult::Changed() : EditResult{};
+}
+
+StepFileResult ReadStepFile(const TProject& p, SeqEditor& e, std::string_view text, const std::string& file) {
+  StepFileResult res;
+  auto fail = [&](StepFileResult::Kind k, std::string m) {
+    res.kind = k;
+    res.message = std::move(m);
+    return res;
+  };
+  while (!e.Steps().empty()) e.DeleteStep(0);
+  size_t lineNo = 0;
+  for (auto raw : SplitLines(text)) {
+    ++lineNo;
+    std::string blanks = ReplaceAll(raw, "\t", " ");
+    std::string_view line = blanks;
+    if (IsBlank(line)) continue;
+    const std::string where = file + ":" + DecStr(static_cast<int64_t>(lineNo)) + ": ";
+    auto bar = line.find('|');
+    std::vector<std::string> times;
+    for (auto w : SplitWords(line.substr(0, bar), ' ')) times.emplace_back(w);
+    if (times.size() != e.TimeCount())
+      return fail(StepFileResult::Malformed, where + "нужно " + DecStr(static_cast<int64_t>(e.TimeCount())) + " времени");
+    EditResult r = e.SetStep(-1, times);
+    if (r.refused) return fail(StepFileResult::Refused, where + r.message);
+    if (bar == std::string_view::npos) continue;
+    const size_t step = e.Steps().size() - 1;
+    for (auto w : SplitWords(line.substr(bar + 1), ' ')) {
+      auto dot = w.find('.');
+      unsigned addr = 0;
+      int row = -1;
+      if (dot == std::string_view::npos || !ParseBlockAddr(w.substr(0, dot), addr) || !ParseListRow(w.substr(dot + 1), row))
+        return fail(StepFileResult::Malformed, where + "потребитель пишется как АДРЕС.строка входа: " + std::string(w));
+      const TBaseDevice* b = p.Dev(addr);
+      int comp = b ? RowToComp(*b, ListSide::Inputs, row) : -1;
+      if (comp < 0) return fail(StepFileResult::Refused, where + "нет входа " + std::string(w));
+      EditResult c = e.Connect(p, step, {static_cast<uint16_t>(addr), static_cast<uint16_t>(comp)});
+      if (c.refused) return fail(StepFileResult::Refused, where + c.message);
+    }
+  }
+  return res;
 }
 
 }  // namespace mv

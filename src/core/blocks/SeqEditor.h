@@ -122,4 +122,16 @@ extern const std::vector<ListMenuItem> kSeqdStepMenu;
 // A time field: a decimal number from 0 to 65535.
 std::optional<uint16_t> ParseStepTime(std::string_view text);
 
+// A step file of the command line: one step a line, its times (TimeCount of
+// them) separated by blanks or tabs, optionally "|" and the inputs the step
+// drives, each as Hex4(block) "." the input's row in the block's inputs list
+// (0-based decimal), separated by blanks. Blank lines are skipped. The file's
+// steps replace the editor's, as if typed into it; nothing is applied. The
+// messages (Windows-1251) name the file and the line.
+struct StepFileResult {
+  enum Kind { Read, Malformed, Refused } kind = Read;  // Malformed: the file's form; Refused: the editor's rules
+  std::string message;
+};
+StepFileResult ReadStepFile(const TProject& p, SeqEditor& e, std::string_view text, const std::string& file);
+
 }  // namespace mv

@@ -145,7 +145,7 @@ bool WriteEmulatorFiles(const ProgramFolder& home, const EmulatorFiles& f, const
     }
   }
   // The script keeps LF line ends: a shell reads a CR as part of the last argument.
-  if (!WriteFileAtomic(f.script, ShellScript(EmulatorCommand(home, f))) || ::chmod(f.script.c_str(), 0755) != 0) {
+  if (!WriteFileAtomic(f.script, ShellScript(EmulatorCommand(home, f)), 0755)) {
     message = "Ошибка записи в файл данных:\r\n" + f.script;
     return false;
   }

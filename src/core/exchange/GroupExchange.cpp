@@ -192,6 +192,29 @@ std::unique_ptr<TBaseDevice> BuildBlock(TProject* p, const ExchangeBlock& b, std
   return dev;
 }
 
+// A block's records may say what its text does not (a set damaged or put
+// together by hand): such a block would be saved as something other than
+// what was imported. Its text is written and read back; it must write the
+// same text again.
+bool SavesAsItIs(TProject* p, const TBaseDevice& dev) {
+  std::string text;
+  dev.WriteText(text);
+  std::vector<ExchangeBlock> again;
+  std::string why;
+  if (!ReadBlockTexts(text, again, why) || again.size() != 1) return false;
+  auto rebuilt = BuildBlock(p, again[0], again[0].nameLine);
+  if (!rebuilt) return false;
+  std::string text2;
+  rebuilt->WriteText(text2);
+  if (text2 != text || rebuilt->Comps.size() != dev.Comps.size()) return false;
+  // What the type or the text fixes of each component: its name and place.
+  for (size_t i = 0; i < dev.Comps.size(); ++i) {
+    const TDevComp &a = dev.Comps[i], &b = rebuilt->Comps[i];
+    if (a.Name != b.Name || a.IsInp != b.IsInp || a.IsVar != b.IsVar || a.Num != b.Num) return false;
+  }
+  return true;
+}
+
 // Free addresses below the limit of the table.
 size_t FreeSlots(const TProject& p) {
   size_t n = 0, limit = std::min<size_t>(p.DeviceCount(), kMaxBlocks);
@@ -199,6 +222,13 @@ size_t FreeSlots(const TProject& p) {
     if (!p.Dev(static_cast<unsigned>(a))) ++n;
   if (p.DeviceCount() < kMaxBlocks) n += kMaxBlocks - p.DeviceCount();
   return n;
+}
+
+// Names a component record for messages: its number in ".cp1" (from 1), the
+// block and the component it belongs to.
+std::string RecordName(size_t index, uint16_t block, size_t comp) {
+  return "Запись компонента " + std::to_string(index + 1) + " (блок " + Hex4(block) + ", компонент " +
+         std::to_string(comp) + ")";
 }
 
 bool Taken(const ImportOptions& o, const std::string& nameLine) {
@@ -233,8 +263,13 @@ ExportResult ExportGroup(const TProject& p, int32_t groupId, const std::string& 
     d->WriteText(cp2);
     d->WriteCmdList(cp2);
     cp2 += kCrLf;
-    for (const TDevComp& c : d->Comps) {
-      CompRecord rec = SerializeComp(c);
+    for (size_t i = 0; i < d->Comps.size(); ++i) {
+      CompRecord rec = SerializeComp(d->Comps[i]);
+      // A set the import would refuse is not written.
+      if (std::string fault = CompRecordFault(rec.data()); !fault.empty()) {
+        r.message = RecordName(cp1.size() / kCompRecordSize, a, i) + ": " + fault;
+        return r;
+      }
       cp1.append(reinterpret_cast<const char*>(rec.data()), rec.size());
     }
   }
@@ -331,6 +366,13 @@ ExchangeReadResult ParseExchangeSet(const std::string& base, ExchangeTexts t, Ex
     r.notAGroup = true;
     return r;
   }
+  // The text files of a set never hold NUL bytes: one that does is damaged,
+  // and a name with one would make the project file unreadable.
+  for (auto [text, ext] : {std::pair{&t.cpy, ".cpy"}, std::pair{&t.cp0, ".cp0"}, std::pair{&t.cp2, ".cp2"}})
+    if (text->find('\0') != std::string::npos) {
+      r.message = kReadError + Ext(base, ext) + kCrLf + "Файл содержит байты NUL";
+      return r;
+    }
   if (!ReadGroups(t.cpy, set.groups)) {
     r.message = kReadError + Ext(base, ".cpy");
     return r;
@@ -362,6 +404,16 @@ ExchangeReadResult ParseExchangeSet(const std::string& base, ExchangeTexts t, Ex
     r.message = kReadError + Ext(base, ".cp1") + kCrLf + "Записи компонентов не соответствуют блокам";
     return r;
   }
+  // A record damaged in transit refuses the set before anything is imported.
+  const auto* rec = reinterpret_cast<const uint8_t*>(set.records.data());
+  for (const ExchangeBlock& b : set.blocks)
+    for (size_t i = 0; i < b.records; ++i) {
+      const size_t k = b.firstRecord + i;
+      if (std::string fault = CompRecordFault(rec + k * kCompRecordSize); !fault.empty()) {
+        r.message = kReadError + Ext(base, ".cp1") + kCrLf + RecordName(k, b.oldAddr, i) + ": " + fault;
+        return r;
+      }
+    }
   set.hasSchema = t.hasSchema;
   set.schema = std::move(t.sch);
   r.ok = true;
@@ -439,6 +491,13 @@ ImportResult ImportGroup(TProject& p, const ExchangeSet& set, int32_t underGroup
         r.message = kReadError + Ext(set.base, ".cp2");
         return r;
       }
+      const auto* rec = reinterpret_cast<const uint8_t*>(set.records.data()) + b.firstRecord * kCompRecordSize;
+      for (size_t i = 0; i < dev->Comps.size(); ++i) dev->Comps[i] = DeserializeComp(rec + i * kCompRecordSize);
+      if (!SavesAsItIs(&p, *dev)) {
+        r.message = kReadError + Ext(set.base, ".cp1") + kCrLf + "Записи компонентов блока " + Hex4(b.oldAddr) +
+                    " не соответствуют его тексту";
+        return r;
+      }
       planned.push_back({&b, std::move(dev)});
     }
   if (planned.size() > FreeSlots(p)) {
@@ -487,8 +546,6 @@ ImportResult ImportGroup(TProject& p, const ExchangeSet& set, int32_t underGroup
     TBaseDevice* d = p.Place(slot.addr, std::move(pl.dev));
     d->Order = slot.order;
     UniqueTagName(p, d->DevType, d->TagName, slot.addr);
-    const uint8_t* rec = reinterpret_cast<const uint8_t*>(set.records.data()) + pl.src->firstRecord * kCompRecordSize;
-    for (size_t i = 0; i < d->Comps.size(); ++i) d->Comps[i] = DeserializeComp(rec + i * kCompRecordSize);
     d->CmdList = pl.src->cmdList;
     newAddr[pl.src->oldAddr] = slot.addr;
     r.blocks.push_back(slot.addr);

@@ -156,8 +156,10 @@ bool SaveValueCommand(LoaderConsole& c, char letter, unsigned key, SaveAnswer& a
 int GetSaveValuesSerial(LoaderConsole& c, const std::string& file) {
   const bool opened = !c.IsOpen();
   if (opened && !c.Open(ProjectSpeedCode(c.Project()))) return 1;
-  std::FILE* f = std::fopen(file.c_str(), "wb");
-  if (!f) {
+  // The table is written beside the file and put in its place at the end,
+  // so an earlier table of that name stays whole until then.
+  AtomicFileWriter f(file);
+  if (!f.Opened()) {
     c.Log("Не могу создать файл: " + file);
     if (opened) c.Close();
     return 1;
@@ -187,11 +189,12 @@ int GetSaveValuesSerial(LoaderConsole& c, const std::string& file) {
         prevAddr = l.addr;
       }
       l.type = name;
-      writeOk = std::fputs((SaveTableLineText(l) + kCrLf).c_str(), f) >= 0 && writeOk;
+      writeOk = f.Write(SaveTableLineText(l) + kCrLf) && writeOk;
     }
     if (i < count) c.Progress(static_cast<int>(uint64_t(i) * 100 / count));
   }
-  if (std::fclose(f) != 0) writeOk = false;
+  // What was read is kept even when the controller stopped answering.
+  if (!f.Commit()) writeOk = false;
   if (!writeOk && result == 0) {
     c.Log("Ошибка записи в файл данных:\r\n" + file);
     result = 1;

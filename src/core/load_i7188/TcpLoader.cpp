@@ -333,8 +333,9 @@ void TLoaderBTcp7188ex::Configure() { sink_.Ask("It's me again!", Buttons::Ok); 
 
 bool TLoaderBTcp7188ex::GetSaveValues(const std::string& file) {
   if (!Connect()) return false;
-  std::FILE* f = std::fopen(file.c_str(), "wb");
-  if (!f) {
+  // Written beside the file and put in its place at the end (see GetSaveValuesSerial).
+  AtomicFileWriter f(file);
+  if (!f.Opened()) {
     Log("Не могу создать файл: " + file);
     Disconnect();
     return false;
@@ -363,11 +364,11 @@ bool TLoaderBTcp7188ex::GetSaveValues(const std::string& file) {
         prevAddr = l.addr;
       }
       l.type = name;
-      writeOk = std::fputs((SaveTableLineText(l) + kCrLf).c_str(), f) >= 0 && writeOk;
+      writeOk = f.Write(SaveTableLineText(l) + kCrLf) && writeOk;
     }
     sink_.Progress(static_cast<int>(uint64_t(i) * 100 / count));
   }
-  if (std::fclose(f) != 0) writeOk = false;
+  if (!f.Commit()) writeOk = false;
   Disconnect();
   sink_.Progress(0);
   if (!writeOk) Log("Ошибка записи в файл данных:\r\n" + file);

@@ -27,7 +27,31 @@ int32_t Get32(const uint8_t* r, size_t off) {
   return static_cast<int32_t>(u);
 }
 
+// The string fields: offset of the length byte, most characters, name.
+struct StrField {
+  size_t off, max;
+  const char* name;
+};
+constexpr StrField kStrFields[] = {
+    {0, 128, "Name"},           {140, 255, "Value"},      {396, 255, "ValueBackup"},
+    {668, 64, "TagMesPlace"},   {733, 255, "TagMesText"}, {992, 255, "OpcTagName"},
+};
+
 }  // namespace
+
+std::string CompRecordFault(const uint8_t* r) {
+  for (const StrField& f : kStrFields) {
+    const size_t n = r[f.off];
+    if (n > f.max)
+      return std::string("длина строки ") + f.name + " " + std::to_string(n) + " больше поля (" + std::to_string(f.max) + ")";
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t c = r[f.off + 1 + i];
+      if (c == 0 || c == '\r' || c == '\n')
+        return std::string("строка ") + f.name + " содержит недопустимый символ (" + std::to_string(c) + ")";
+    }
+  }
+  return {};
+}
 
 CompRecord SerializeComp(const TDevComp& c) {
   CompRecord r{};

@@ -20,6 +20,10 @@ int32_t TslSchema::BrickOf(uint16_t addr) const {
 
 namespace {
 
+// A text of blanks and line ends alone (a blank comment, an empty mask list
+// written on several lines) is kept as it was written.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+
 bool SameBrickLayout(const TslBrick& a, const TslBrick& b) {
   return a.Addr == b.Addr && a.Left == b.Left && a.Top == b.Top && a.UsePinFilter == b.UsePinFilter &&
          a.UseGlobalPinFilter == b.UseGlobalPinFilter && a.PinIncl == b.PinIncl && a.PinExcl == b.PinExcl;
@@ -109,16 +113,24 @@ int32_t CoordAttr(const pugi::xml_node& n, const char* name) {
 }
 bool FlagAttr(const pugi::xml_node& n, const char* name) { return std::string_view(n.attribute(name).value()) == "1"; }
 
-// The reader turns CR LF inside texts into LF; the program keeps CR LF as
+// The reader turns CR LF inside texts into LF, and a character reference
+// may give a byte the writer would not write; the program keeps CR LF as
 // the multi-line fields give it.
 std::string TextOf(const pugi::xml_node& n) {
   std::string_view t = n.text().get();
   std::string out;
   out.reserve(t.size());
   for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == '\n' && (i == 0 || t[i - 1] != '\r')) out += '\r';
+    // A line end is CR LF whichever form it came in: a CR alone (from "&#13;")
+    // would read back as LF.
+    if (t[i] == '\r' || t[i] == '\n') {
+      out += "\r\n";
+      if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
+      continue;
+    }
     out += t[i];
   }
+  XmlReplaceInvalid(out);
   return out;
 }
 
@@ -288,7 +300,7 @@ bool TslSchemaStorage::Parse(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return keepBytes();
   pugi::xml_document doc;
   // The file is Windows-1251: its bytes pass through the reader unchanged.
-  auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+  auto res = doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
   if (!res) return keepBytes();
   auto schemas = doc.child("root").child("SCHEMAS");
   if (!schemas) return keepBytes();

@@ -32,6 +32,15 @@ class TDataClient {
   virtual bool Started() const = 0;
   virtual bool ListChanged() const = 0;
   virtual int Offline() const = 0;  // non-zero while there is no working connection
+  // Why the connection is not working, or why it last ended (Windows-1251);
+  // empty when nothing is known.
+  virtual std::string LinkError() const { return {}; }
+  // A client that connects again by itself after a drop gives its wait in
+  // ms; 0: its owner must start it again.
+  virtual int ReconnectMs() const { return 0; }
+  // Such a client counts the drops it mended, so that its owner can tell
+  // of one that came and went between two looks at Offline.
+  virtual uint64_t LinkDrops() const { return 0; }
   virtual void Start() = 0;
   virtual void Stop() = 0;
 

@@ -33,6 +33,8 @@ void TDataClientJtbustcp::SaveSettings(IniFile& ini, std::string_view section) c
   ini.WriteInteger(section, "jtcl_timeout", client_.timeout);
 }
 
+std::string TDataClientJtbustcp::LinkError() const { return client_.LinkErrorText(); }
+
 void TDataClientJtbustcp::Start() {
   if (started_) return;
   client_.Connect();

@@ -19,6 +19,7 @@ class TDataClientJtbustcp : public TDataClient {
   bool Started() const override { return started_; }
   bool ListChanged() const override { return client_.ListChanged(); }
   int Offline() const override { return client_.Connected() ? 0 : 1; }
+  std::string LinkError() const override;
   // Start connects once; the client counts as started even when the
   // connection failed (it is then offline).
   void Start() override;

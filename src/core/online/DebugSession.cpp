@@ -9,6 +9,7 @@
 #include "DataClientJtbustcp.h"
 #include "DataClients.h"
 #include "MvTcpClient.h"
+#include "Reconnect.h"
 
 namespace mv {
 namespace {
@@ -18,6 +19,12 @@ using Clock = std::chrono::steady_clock;
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace
+
+// A tag-bus client connected again after the back-off, off the owner's thread.
+struct TDebugSession::Reconnect {
+  ReconnectBackoff backoff;
+  BackgroundConnect<TDataClient> connect;
+};
 
 TDebugSession::TDebugSession(TProject& project, ProgramFolder home) : p_(project), home_(std::move(home)) {}
 
@@ -77,6 +84,9 @@ void TDebugSession::ApplyCom(const DebugUpdate& u, RefreshResult& r) {
 void TDebugSession::StartTcp() {
   ConnectDataClient(client_, p_, home_);
   tcpOn_ = true;
+  tcpEverUp_ = !client_->Offline();
+  tcpDown_ = false;
+  tcpDrops_ = client_->LinkDrops();
 }
 
 std::unique_ptr<TDataClient> TDebugSession::ConnectTcpClient(const ProgramFolder& home, const std::string& section) {
@@ -92,12 +102,68 @@ void TDebugSession::StartTcp(std::unique_ptr<TDataClient> started) {
   client_ = std::move(started);
   BindOutputs(p_, *client_);
   tcpOn_ = true;
+  tcpEverUp_ = !client_->Offline();
+  tcpDown_ = false;
+  tcpDrops_ = client_->LinkDrops();
 }
 
 void TDebugSession::StopTcp() {
+  reconnect_.reset();  // waits for a connect in progress; its client goes with it
   if (!tcpOn_) return;
   DisconnectDataClient(client_.get());
   tcpOn_ = false;
+  tcpDown_ = false;
+}
+
+std::string TDebugSession::TcpServerName() const {
+  if (!client_) return "сервером данных";
+  return "сервером данных " + client_->ServerHost() + ":" + std::to_string(client_->ServerPort());
+}
+
+void TDebugSession::TcpLinkDown(RefreshResult& r) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!reconnect_) reconnect_ = std::make_unique<Reconnect>();
+  Reconnect& rc = *reconnect_;
+  const int selfMs = client_->ReconnectMs();
+  if (!tcpDown_) {
+    tcpDown_ = true;
+    rc.backoff.Dropped(now);
+    const int retryMs = selfMs ? selfMs : rc.backoff.WaitMs();
+    r.events.push_back({DebugEventKind::LinkDown, LinkDownText(TcpServerName(), client_->LinkError(), retryMs, true)});
+  }
+  if (selfMs) return;  // the client connects again by itself
+  if (rc.connect.Running()) {
+    if (!rc.connect.Done()) return;
+    std::unique_ptr<TDataClient> fresh = rc.connect.Take();
+    if (fresh && !fresh->Offline()) {
+      // A new connection reads the tag list anew: the components are bound to it.
+      DisconnectDataClient(client_.get());
+      client_ = std::move(fresh);
+      BindOutputs(p_, *client_);
+      return;
+    }
+    rc.backoff.Failed(now);
+    const std::string why = fresh ? fresh->LinkError() : std::string();
+    if (fresh) DisconnectDataClient(fresh.get());
+    r.events.push_back({DebugEventKind::LinkDown, LinkDownText(TcpServerName(), why, rc.backoff.WaitMs(), false)});
+    return;
+  }
+  if (rc.backoff.Due(now))
+    rc.connect.Begin([home = home_, section = DataClientSection(p_)] { return ConnectTcpClient(home, section); });
+}
+
+void TDebugSession::TcpLinkUp(RefreshResult& r) {
+  tcpEverUp_ = true;
+  const uint64_t drops = client_->LinkDrops();
+  if (!tcpDown_ && drops == tcpDrops_) return;
+  if (!tcpDown_) {
+    // Dropped and mended by the client between two refreshes: told all the same.
+    r.events.push_back({DebugEventKind::LinkDown,
+                        LinkDownText(TcpServerName(), client_->LinkError(), client_->ReconnectMs(), true)});
+  }
+  tcpDrops_ = drops;
+  tcpDown_ = false;
+  r.events.push_back({DebugEventKind::LinkUp, LinkUpText(TcpServerName())});
 }
 
 bool TDebugSession::WaitTcpValues(int timeoutMs) {
@@ -125,13 +191,20 @@ TDebugSession::RefreshResult TDebugSession::Refresh() {
   r.comRounds = comRounds_;
   if (com_) ApplyCom(com_->Take(), r);
   if (tcpOn_) {
-    if (client_->Offline()) {
+    if (client_->Offline() && !tcpEverUp_) {
       StopTcp();
       r.tcpSwitchedOff = true;
-    } else if (client_->ListChanged()) {
-      client_->Stop();
-      ConnectDataClient(client_, p_, home_);
-      r.tcpRebound = true;
+    } else if (client_->Offline()) {
+      TcpLinkDown(r);
+      // A new tag-bus client taken above is online already.
+      if (!client_->Offline()) TcpLinkUp(r);
+    } else {
+      TcpLinkUp(r);
+      if (client_->ListChanged()) {
+        client_->Stop();
+        ConnectDataClient(client_, p_, home_);
+        r.tcpRebound = true;
+      }
     }
   }
   return r;
@@ -141,6 +214,7 @@ TDebugSession::RefreshResult TDebugSession::Refresh() {
 
 std::string TDebugSession::ValueText(const TDevComp& c) const {
   if (tcpOn_) {
+    if (tcpDown_) return {};  // what the tags hold is from before the drop
     int i = c.OnlineIndex;
     return i >= 0 && i < client_->TagCount() ? client_->GetString(i) : std::string();
   }
@@ -190,6 +264,10 @@ TDebugSession::WriteRequest TDebugSession::Write(uint16_t addr, int comp, std::s
     w.message = "Отладка не включена";
     return w;
   }
+  if (TcpDown() && !ComOn()) {
+    w.message = "Нет связи с " + TcpServerName();
+    return w;
+  }
   const TDevComp& c = d->Comps[static_cast<size_t>(comp)];
   // Everything is checked before anything is queued.
   std::optional<uint16_t> comValue;
@@ -198,7 +276,7 @@ TDebugSession::WriteRequest TDebugSession::Write(uint16_t addr, int comp, std::s
     comValue = ParseComEntry(text, hexMode, w.message);
     if (!comValue) return w;
   }
-  if (tcpOn_) {
+  if (tcpOn_ && !tcpDown_) {
     w.tagName = ComponentTagNames(*d, p_.Settings.ModuleName)[static_cast<size_t>(comp)];
     int i = c.OnlineIndex;
     if (i >= 0 && i < client_->TagCount()) {

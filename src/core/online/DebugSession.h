@@ -62,6 +62,15 @@ class TDebugSession {
   static std::unique_ptr<TDataClient> ConnectTcpClient(const ProgramFolder& home, const std::string& section);
   void StartTcp(std::unique_ptr<TDataClient> started);
   void StopTcp();
+  // A connection that has worked and dropped does not switch TCP debugging
+  // off: the link is down until it is back. The mvsvr client connects again
+  // by itself; a tag-bus client is replaced by a new one, connected off the
+  // owner's thread after a back-off. Values are empty and writes refused
+  // while it is down. A start whose connection never worked switches TCP
+  // debugging off at the next refresh, as before.
+  bool TcpDown() const { return tcpOn_ && tcpDown_; }
+  // "сервером данных HOST:PORT", for the texts.
+  std::string TcpServerName() const;
   TDataClient* DataClient() { return client_.get(); }
   const TDataClient* DataClient() const { return client_.get(); }
   // Waits until the data client has read values once (false when it is
@@ -73,7 +82,9 @@ class TDebugSession {
     bool comValues = false;       // COM values reached the components
     bool tcpSwitchedOff = false;  // the data client was offline: TCP debugging is off
     bool tcpRebound = false;      // the server's tag list changed: reconnected and bound anew
-    std::vector<DebugEvent> events;  // of the COM link: status texts, messages, writes
+    // Of the COM link: status texts, messages, writes; of both links: the
+    // link going down and coming back (LinkDown, LinkUp).
+    std::vector<DebugEvent> events;
     uint64_t comRounds = 0;          // rounds the COM link has completed
   };
   RefreshResult Refresh();
@@ -112,6 +123,10 @@ class TDebugSession {
 
  private:
   void ApplyCom(const DebugUpdate& u, RefreshResult& r);
+  // The TCP link while it is down: the drop reported, a new tag-bus client
+  // connected after the back-off and taken when it works.
+  void TcpLinkDown(RefreshResult& r);
+  void TcpLinkUp(RefreshResult& r);
   const TDevComp* SourceOutput(const TDevComp& input) const;
 
   TProject& p_;
@@ -123,6 +138,11 @@ class TDebugSession {
   bool pollFocus_ = false;
   std::unique_ptr<TDataClient> client_;
   bool tcpOn_ = false;
+  bool tcpEverUp_ = false;  // the connection has worked since StartTcp
+  bool tcpDown_ = false;
+  uint64_t tcpDrops_ = 0;   // the client's count of the drops it mended, as last seen
+  struct Reconnect;         // the back-off and the connect in progress
+  std::unique_ptr<Reconnect> reconnect_;
 };
 
 }  // namespace mv

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "../model/Project.h"
+#include "Reconnect.h"
 
 namespace mv {
 namespace {
@@ -73,6 +74,8 @@ std::string DebugModeOnText(const std::string& port) {
   return n > 0 ? "Режим отладки через СОМ" + std::to_string(n) + " включен"
                : "Режим отладки через " + SerialPortLabel(port) + " включен";
 }
+
+std::string DebugPortName(const std::string& port) { return "портом " + SerialPortLabel(port); }
 
 std::string DebugRoundText(uint64_t count, double seconds) {
   char s[32];
@@ -218,7 +221,7 @@ int TDebugThreadCom::ReadByte(int waitMs) {
       ++bytesIn_;
       return c;
     }
-    if (stop_.load() || MsLeft(deadline) <= 0) return -1;
+    if (stop_.load() || port_.Lost() || MsLeft(deadline) <= 0) return -1;
   }
 }
 
@@ -254,7 +257,7 @@ bool TDebugThreadCom::ReadReply(std::string& reply) {
 bool TDebugThreadCom::Poll(const DebugPollItem& item, uint16_t& value) {
   const std::string request = DebugPollRequest(cfg_.dialect, item.addr, item.num);
   std::string reply;
-  for (int t = 0; t < kPollTries && !stop_.load(); ++t) {
+  for (int t = 0; t < kPollTries && !stop_.load() && !port_.Lost(); ++t) {
     Send(request);
     ++tries_;
     bool whole = ReadReply(reply);
@@ -294,6 +297,51 @@ void TDebugThreadCom::SendWrite(const PendingWrite& w) {
   Notify();
 }
 
+bool TDebugThreadCom::Reopen() {
+  const std::string what = DebugPortName(cfg_.port);
+  port_.Close();
+  {
+    // Nothing read before the loss is current any more.
+    std::lock_guard<std::mutex> g(m_);
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      Slot& s = slots_[i];
+      s.valid = false;
+      if (!s.fresh) {
+        s.fresh = true;
+        fresh_.push_back(i);
+      }
+    }
+  }
+  ReconnectBackoff backoff;
+  backoff.Dropped(Clock::now());
+  std::string why = "устройство недоступно";
+  bool first = true;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      Push({DebugEventKind::LinkDown, LinkDownText(what, why, backoff.WaitMs(), first)});
+    }
+    Notify();
+    first = false;
+    {
+      std::unique_lock<std::mutex> lk(m_);
+      cv_.wait_until(lk, backoff.Next(), [this] { return stop_.load(); });
+    }
+    if (stop_.load()) return false;
+    if (port_.Open(cfg_.device) == 0 && port_.Ioctl(cfg_.speedCode, kMode8N1) == 0) break;
+    why = port_.IsOpen() ? "порт не настраивается" : "порт не открывается";
+    port_.Close();
+    backoff.Failed(Clock::now());
+  }
+  {
+    std::lock_guard<std::mutex> g(m_);
+    Push({DebugEventKind::LinkUp, LinkUpText(what)});
+    Push({DebugEventKind::Status, DebugModeOnText(cfg_.port)});
+  }
+  Notify();
+  return true;
+}
+
 void TDebugThreadCom::Run() {
   OpenPort();
   std::shared_ptr<const std::vector<DebugPollItem>> list;
@@ -318,6 +366,11 @@ void TDebugThreadCom::Run() {
         w.swap(write_);
       }
       if (w) SendWrite(*w);
+      if (port_.Lost()) {
+        if (!Reopen()) break;
+        pos = 0;
+        continue;
+      }
 
       // The next item; a new list starts the walk again.
       DebugPollItem item;
@@ -346,6 +399,12 @@ void TDebugThreadCom::Run() {
       uint16_t value = 0;
       bool ok = Poll(item, value);
       if (stop_.load()) break;
+      if (port_.Lost()) {
+        // The walk starts again once the port is back.
+        if (!Reopen()) break;
+        pos = 0;
+        continue;
+      }
       {
         std::lock_guard<std::mutex> g(m_);
         if (generation_ == generation) {

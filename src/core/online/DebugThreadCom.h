@@ -52,6 +52,8 @@ enum class DebugEventKind {
   Error,        // a message box: the port could not be opened or set up
   WriteDone,    // a write was answered as done
   WriteFailed,  // refused, malformed, bad CRC, no answer, or replaced unsent
+  LinkDown,     // the port went away (why, and when it is tried again): status and log
+  LinkUp,       // the port is back and polled again: status and log
 };
 struct DebugEvent {
   DebugEventKind kind = DebugEventKind::Status;
@@ -142,6 +144,9 @@ class TDebugThreadCom {
   };
   void Run();
   void OpenPort();
+  // The port went away: every value goes invalid, the port is opened again
+  // after a back-off until it comes back or the link stops. False on stop.
+  bool Reopen();
   void SendWrite(const PendingWrite& w);
   bool Poll(const DebugPollItem& item, uint16_t& value);
   bool ReadReply(std::string& reply);
@@ -177,6 +182,7 @@ class TDebugThreadCom {
 };
 
 // The status texts and messages of the link (Windows-1251).
+std::string DebugPortName(const std::string& port);  // "портом COM3" / "портом /dev/ttyUSB0"
 std::string DebugPortBusyText(const std::string& port);
 std::string DebugPortSetupText(const std::string& port);
 std::string DebugModeOnText(const std::string& port);

@@ -47,6 +47,26 @@ std::string TJtbustcpClient::LastError() const {
   return error_;
 }
 
+std::string TJtbustcpClient::LinkErrorText() const {
+  // The reasons above are short technical words; people read these.
+  const std::string e = LastError();
+  if (e == "time-out") return "нет ответа сервера за " + std::to_string(timeout) + " мс";
+  if (e == "connection closed") return "сервер закрыл соединение";
+  if (e == "send failed") return "ошибка передачи";
+  if (e.empty()) return {};
+  return "ошибка связи (" + e + ")";
+}
+
+void TJtbustcpClient::CopySettings(const TJtbustcpClient& from) {
+  clientDescr = from.clientDescr;
+  filter = from.filter;
+  host = from.host;
+  port = from.port;
+  period.store(from.period.load());
+  timeout = from.timeout;
+  pollThread = from.pollThread;
+}
+
 void TJtbustcpClient::SetError(const std::string& e) {
   std::lock_guard<std::mutex> g(errorMutex_);
   error_ = e;
@@ -116,7 +136,10 @@ void TJtbustcpClient::LoadTagList() {
 
   for (TTagRW* t : byIndex_)
     if (t) t->SetStatus(kTagToRemove);
-  byIndex_.assign(n, nullptr);
+  // The count is the server's word (up to 16 million): the positions grow
+  // with the entries that arrive, not with the count.
+  byIndex_.clear();
+  byIndex_.reserve(std::min<uint32_t>(n, 1u << 16));
 
   // Tags created by this load go into the table at its end, in one merge.
   std::vector<std::unique_ptr<TTag>> fresh;
@@ -135,6 +158,7 @@ void TJtbustcpClient::LoadTagList() {
       in_.Read24();
       // A page without entries before the list is complete would repeat for ever.
       if (c == 0) throw LinkError("empty list page");
+      if (c > n - p) throw LinkError("more tags than announced");
       for (uint32_t j = 0; j < c; ++j) {
         uint8_t type = in_.ReadByte();
         std::string name = in_.ReadShortString();
@@ -153,7 +177,7 @@ void TJtbustcpClient::LoadTagList() {
         }
         it->second = tag;
         tag->SetStatus(kTagListed);
-        byIndex_[p + j] = tag;
+        byIndex_.push_back(tag);  // position p + j: pages follow each other
       }
       p += c;
     }

@@ -65,6 +65,11 @@ class TJtbustcpClient {
   const TTagTable& Tags() const { return tags_; }
   TMutex& Mutex() { return *mutex_; }
   std::string LastError() const;
+  // The reason the connection failed or ended, for people (Windows-1251).
+  std::string LinkErrorText() const;
+  // Takes the other client's settings (host, port, filter, description,
+  // period, time-out, polling thread).
+  void CopySettings(const TJtbustcpClient& from);
 
   // Settings; set before Connect. The period may change while connected
   // and counts from the next cycle.

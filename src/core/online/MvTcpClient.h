@@ -1,6 +1,7 @@
 #pragma once
 // The mvsvr client: the runtime's text debug protocol over TCP, carried by a
 // TCP port holder with one tag-import module.
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -103,6 +104,10 @@ class TDataClientMvsvrtcp : public TDataClient {
   bool Started() const override { return client_.Started(); }
   bool ListChanged() const override { return false; }
   int Offline() const override { return client_.Holder().HostError.load(); }
+  std::string LinkError() const override { return client_.Holder().LinkError(); }
+  // The port holder connects again every "TimeReconnect" seconds.
+  int ReconnectMs() const override { return std::max(client_.Holder().TimeReconnect, 0) * 1000; }
+  uint64_t LinkDrops() const override { return client_.Holder().Drops.load(); }
   void Start() override { client_.Start(); }
   void Stop() override { client_.Stop(); }
 

@@ -293,13 +293,36 @@ void TTcpPortHolder::SaveOwn(IniFile& ini, std::string_view section) const {
 
 bool TTcpPortHolder::LinkUp() const { return tcp_ && tcp_->Connected() && !tcp_->PeerClosed(); }
 
+std::string TTcpPortHolder::LinkError() const {
+  std::lock_guard<std::mutex> g(errorMutex_);
+  return linkError_;
+}
+
+void TTcpPortHolder::SetLinkError(const std::string& why) {
+  std::lock_guard<std::mutex> g(errorMutex_);
+  linkError_ = why;
+}
+
+void TTcpPortHolder::Fail(const std::string& why, bool close) {
+  SetLinkError(why);
+  // An answer that did not come, or came broken, leaves the stream out of
+  // step: a late answer would be taken for the next command's. The
+  // connection goes, and the polling thread connects again.
+  if (close && tcp_) tcp_->Close();
+  throw std::runtime_error(why);
+}
+
 bool TTcpPortHolder::ConnectAndGreet() {
   if (!tcp_) tcp_ = std::make_unique<TcpClient>();
-  if (!tcp_->Connect(Host, Port, ConnectTimeoutMs)) return false;
+  if (!tcp_->Connect(Host, Port, ConnectTimeoutMs)) {
+    SetLinkError("соединение не установлено (" + tcp_->Error() + ")");
+    return false;
+  }
   try {
     ReadOneLine();
     std::string second = ReadOneLine();
     if (UpperAscii(Trim(second)) == mvsvr::kGreeting) return true;
+    SetLinkError("сервер ответил не приветствием mvsvr");
   } catch (const std::exception&) {
   }
   tcp_->Close();
@@ -366,19 +389,25 @@ void TTcpPortHolder::CloseExclusive() {
 }
 
 void TTcpPortHolder::SendLine(const std::string& line) {
-  if (!tcp_ || !tcp_->Write(line + "\r\n")) throw std::runtime_error("send failed");
+  if (!tcp_) Fail("нет соединения", false);
+  // Only what comes after a command answers it: what still waits (the rest
+  // of an answer taken as wrong, bytes garbled on the way) would put every
+  // later answer one behind.
+  tcp_->Discard();
+  if (!tcp_->Write(line + "\r\n")) Fail("ошибка передачи", true);
 }
 
 std::string TTcpPortHolder::ReadOneLine() {
   if (!tcp_) throw std::runtime_error("no connection");
-  auto deadline = Clock::now() + std::chrono::milliseconds(ReadTimeoutMs);
+  const int timeoutMs = ReadTimeoutMs.load();
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   std::string line;
   // Waits in slices so that Halt is not held up by a silent server.
   while (!tcp_->ReadLine(line, kReadSliceMs, kMaxAnswer)) {
-    if (tcp_->PeerClosed() || !tcp_->Connected()) throw std::runtime_error("connection closed");
-    if (tcp_->BytesWaiting() > kMaxAnswer) throw std::runtime_error("answer too long");
+    if (tcp_->PeerClosed() || !tcp_->Connected()) Fail("сервер закрыл соединение", true);
+    if (tcp_->BytesWaiting() > kMaxAnswer) Fail("слишком длинный ответ сервера", true);
     if (halted_.load()) throw std::runtime_error("stopped");
-    if (Clock::now() >= deadline) throw std::runtime_error("time-out");
+    if (Clock::now() >= deadline) Fail("нет ответа сервера за " + std::to_string(timeoutMs) + " мс", true);
   }
   return line;
 }
@@ -386,10 +415,10 @@ std::string TTcpPortHolder::ReadOneLine() {
 std::string TTcpPortHolder::ReadAnswer() {
   std::string answer = ReadOneLine();
   // Lines that are already waiting belong to the same answer.
-  std::string more;
-  while (tcp_->BytesWaiting() > 0 && tcp_->ReadLine(more, ReadTimeoutMs, kMaxAnswer)) {
-    answer += more;
-    if (answer.size() > kMaxAnswer) throw std::runtime_error("answer too long");
+  while (tcp_->BytesWaiting() > 0) {
+    // A line begun must end within the time-out like any other.
+    answer += ReadOneLine();
+    if (answer.size() > kMaxAnswer) Fail("слишком длинный ответ сервера", true);
   }
   return answer;
 }
@@ -418,9 +447,12 @@ void TTcpPortHolder::ThreadLoop() {
   // No reconnect attempt yet: the first one after a drop happens at once.
   bool attempted = false;
   Clock::time_point lastAttempt{};
+  bool wasUp = false;
   while (running_.load()) {
     auto start = Clock::now();
     bool up = EmmulateMode || LinkUp();
+    if (wasUp && !up) Drops.fetch_add(1);
+    wasUp = up;
     HostError.store(up ? 0 : 1);
     if (up) {
       for (auto& m : modules_) {

@@ -240,9 +240,16 @@ class TTcpPortHolder : public TPortHolder {
   int Port = 3033;
   int TimeReconnect = 60;  // seconds
   int ConnectTimeoutMs = 5000;
-  int ReadTimeoutMs = 60000;
+  // An answer that does not come within this time ends the connection (the
+  // polling thread reads it while the owner may set it).
+  std::atomic<int> ReadTimeoutMs{60000};
 
   std::atomic<uint8_t> HostError{1};  // 0 connected, 1 not
+  // Connections lost after they worked; a drop mended within one cycle
+  // counts too, though the error flag hardly showed it.
+  std::atomic<uint64_t> Drops{0};
+  // Why the connection last failed or ended (Windows-1251); empty before.
+  std::string LinkError() const;
 
  protected:
   void LoadOwn(const IniFile& ini, std::string_view section) override;
@@ -256,9 +263,14 @@ class TTcpPortHolder : public TPortHolder {
   std::string ReadOneLine();
   void ThreadLoop();
   void Reconnect();
+  // Ends a connection that cannot be trusted any more, saying why.
+  [[noreturn]] void Fail(const std::string& why, bool close);
+  void SetLinkError(const std::string& why);
   std::unique_ptr<TcpClient> tcp_;
   bool exclusive_ = false;
   bool threadMayRun_ = false;
+  mutable std::mutex errorMutex_;
+  std::string linkError_;
 };
 
 }  // namespace mv

@@ -38,10 +38,15 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   return true;
 }
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path) {
+AtomicFileWriter::AtomicFileWriter(const std::string& path, int mode) : path_(path), mode_(mode) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
-  tmp_ = PathJoin(DirName(path), "." + BaseName(path) + ".tmp" + std::to_string(rng() % 1000000000));
-  fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  // A name that is taken (left by a writer that was killed, or chosen by a
+  // forked copy of this process with the same random state) gets another.
+  for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+    tmp_ = PathJoin(DirName(path), "." + BaseName(path) + ".tmp" + std::to_string(rng() % 1000000000));
+    fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
   ok_ = fd_ >= 0;
 }
 
@@ -84,18 +89,22 @@ bool AtomicFileWriter::Commit() {
   if (::close(fd_) != 0) ok = false;
   fd_ = -1;
   if (ok) {
-    // Keep the permissions of the file we replace.
+    // The permissions asked for, else those of the file we replace.
     struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0) ::chmod(tmp_.c_str(), st.st_mode & 07777);
-    if (::rename(tmp_.c_str(), path_.c_str()) != 0) ok = false;
+    if (mode_ >= 0) {
+      if (::chmod(tmp_.c_str(), static_cast<mode_t>(mode_)) != 0) ok = false;
+    } else if (::stat(path_.c_str(), &st) == 0) {
+      ::chmod(tmp_.c_str(), st.st_mode & 07777);
+    }
+    if (ok && ::rename(tmp_.c_str(), path_.c_str()) != 0) ok = false;
   }
   if (!ok) ::unlink(tmp_.c_str());
   ok_ = false;
   return ok;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view data) {
-  AtomicFileWriter w(path);
+bool WriteFileAtomic(const std::string& path, std::string_view data, int mode) {
+  AtomicFileWriter w(path, mode);
   return w.Write(data) && w.Commit();
 }
 

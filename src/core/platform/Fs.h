@@ -8,16 +8,20 @@ namespace mv {
 bool ReadWholeFile(const std::string& path, std::string& out);
 // Writes to a temporary file in the same folder, flushes it to disk and
 // renames it over the target, so the previous file survives any failure.
-bool WriteFileAtomic(const std::string& path, std::string_view data);
+// With a mode, the file gets those permissions (a script its execute bits)
+// before it is put in place; without, those of the file it replaces.
+bool WriteFileAtomic(const std::string& path, std::string_view data, int mode = -1);
 // The same for a file written in pieces: Write appends to the temporary file,
 // Commit flushes it to disk and renames it over the target. A writer that is
 // not committed leaves the target as it was.
 class AtomicFileWriter {
  public:
-  explicit AtomicFileWriter(const std::string& path);
+  explicit AtomicFileWriter(const std::string& path, int mode = -1);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+  // The temporary file could be made (else every Write and Commit fails).
+  bool Opened() const { return fd_ >= 0; }
   bool Write(std::string_view data);
   // Flushes what is written to the disk without putting the file in place yet;
   // Commit then only renames, unless more was written since.
@@ -26,6 +30,7 @@ class AtomicFileWriter {
 
  private:
   std::string path_, tmp_;
+  int mode_ = -1;
   int fd_ = -1;
   bool ok_ = false;
   bool synced_ = false;

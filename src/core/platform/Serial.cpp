@@ -43,6 +43,9 @@ speed_t BaudConst(int rate) {
   }
 }
 
+// Errors that say the device itself is gone, not that a call failed.
+bool DeviceGone(int err) { return err == EIO || err == ENXIO || err == ENODEV || err == EBADF; }
+
 int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -72,6 +75,7 @@ int SerialPort::Open(const std::string& device) {
   fd_ = fd;
   device_ = device;
   written_ = 0;
+  lost_ = false;
   // Unix98 pseudo-terminal slaves (majors 136-143) stand in for a line.
   struct stat st {};
   isPty_ = ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
@@ -140,8 +144,12 @@ int SerialPort::WaitReadable(int ms) {
     int r = ::poll(&p, 1, ms);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return r;
-    // A pseudo-terminal whose other side closed reports POLLHUP and no data.
-    if (!(p.revents & POLLIN)) return -1;
+    // A pseudo-terminal whose other side closed, or a device that was
+    // unplugged, reports a hang-up or an error and no data.
+    if (!(p.revents & POLLIN)) {
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) lost_ = true;
+      return -1;
+    }
     return 1;
   }
 }
@@ -166,9 +174,13 @@ int SerialPort::Read(uint8_t* buf, size_t len) {
     ssize_t n = ::read(fd_, buf + got, len - got);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
+      if (DeviceGone(errno)) lost_ = true;
       break;
     }
-    if (n == 0) break;
+    if (n == 0) {
+      lost_ = true;  // readable and nothing to read: the end of the line
+      break;
+    }
     got += static_cast<size_t>(n);
   }
   return static_cast<int>(got);
@@ -177,18 +189,25 @@ int SerialPort::Read(uint8_t* buf, size_t len) {
 int SerialPort::Write(const uint8_t* buf, size_t len) {
   if (fd_ < 0) return -1;
   size_t off = 0;
+  // A line drains at its speed; one that takes nothing for this long is stuck
+  // (a peer that stopped reading), and the write gives up.
+  constexpr int64_t kStuckMs = 5000;
+  int64_t progress = NowMs();
   while (off < len) {
     ssize_t n = ::write(fd_, buf + off, len - off);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {
+        if (NowMs() - progress > kStuckMs) return -1;
         pollfd p{fd_, POLLOUT, 0};
         ::poll(&p, 1, 100);
         continue;
       }
+      if (DeviceGone(errno)) lost_ = true;
       return -1;
     }
     off += static_cast<size_t>(n);
+    progress = NowMs();
   }
   written_ += len;
   return static_cast<int>(len);

@@ -28,6 +28,10 @@ class SerialPort {
   int Open(const std::string& device);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
+  // The device went away while open (a hang-up, or an I/O error such as a
+  // USB adapter pulled out gives): nothing more comes through it until it is
+  // opened again. Cleared by Open.
+  bool Lost() const { return lost_; }
   const std::string& Device() const { return device_; }
 
   int Ioctl(int speedCode, int mode);
@@ -52,6 +56,7 @@ class SerialPort {
   int intervalMs_ = 0;
   uint64_t written_ = 0;
   bool isPty_ = false;
+  bool lost_ = false;
 };
 
 // The device of a port as a person gives it: a number N is the device named

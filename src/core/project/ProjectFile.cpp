@@ -244,15 +244,15 @@ FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fi
     if (StartsWith(line, "%EXTMAIN")) p.ExtMainCount = LineScanner(line, 9).NextHexValue();
     if (StartsWith(line, "%EXTREQ")) p.ExtReqCount = LineScanner(line, 8).NextHexValue();
     if (StartsWith(line, "%CYCLE")) S.Cycle = std::string(LineScanner(line, 7).NextToken());
+    static constexpr std::string_view kBaud[] = {"%COM1BAUD", "%COM2BAUD", "%COM3BAUD", "%COM4BAUD"};
+    static constexpr std::string_view kParity[] = {"%COM1PARITY", "%COM2PARITY", "%COM3PARITY"};
+    static constexpr std::string_view kStop[] = {"%COM1STOP", "%COM2STOP"};
     for (int k = 0; k < 4; ++k)
-      if (StartsWith(line, "%COM" + std::to_string(k + 1) + "BAUD"))
-        S.ComBaud[k] = std::string(LineScanner(line, 10).NextToken());
+      if (StartsWith(line, kBaud[k])) S.ComBaud[k] = std::string(LineScanner(line, 10).NextToken());
     for (int k = 0; k < 3; ++k)
-      if (StartsWith(line, "%COM" + std::to_string(k + 1) + "PARITY"))
-        S.ComParity[k] = LineScanner(line, 12).NextHexValue();
+      if (StartsWith(line, kParity[k])) S.ComParity[k] = LineScanner(line, 12).NextHexValue();
     for (int k = 0; k < 2; ++k)
-      if (StartsWith(line, "%COM" + std::to_string(k + 1) + "STOP"))
-        S.ComStop[k] = LineScanner(line, 10).NextHexValue();
+      if (StartsWith(line, kStop[k])) S.ComStop[k] = LineScanner(line, 10).NextHexValue();
     if (StartsWith(line, "%COMTHREAD")) {
       LineScanner s(line, 11);
       unsigned n = s.NextHexValue();

@@ -12,6 +12,10 @@ namespace mv {
 
 namespace {
 
+// A text of blanks and line ends alone (a blank comment, an empty mask list
+// written on several lines) is kept as it was written.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+
 bool AnyMatches(std::string_view name, std::string_view list) {
   for (auto line : SplitLines(list)) {
     std::string_view mask = TrimView(line);
@@ -26,14 +30,22 @@ bool HasMasks(std::string_view list) {
   return false;
 }
 
-// The reader turns CR LF inside texts into LF; the lists keep CR LF.
+// The reader turns CR LF inside texts into LF, and a character reference
+// may give a byte the writer would not write; the lists keep CR LF.
 std::string TextOf(const pugi::xml_node& n) {
   std::string_view t = n.text().get();
   std::string out;
   for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == '\n' && (i == 0 || t[i - 1] != '\r')) out += '\r';
+    // A line end is CR LF whichever form it came in: a CR alone (from "&#13;")
+    // would read back as LF.
+    if (t[i] == '\r' || t[i] == '\n') {
+      out += "\r\n";
+      if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
+      continue;
+    }
     out += t[i];
   }
+  XmlReplaceInvalid(out);
   return out;
 }
 
@@ -79,10 +91,10 @@ bool TslGlobalPinFilter::Read(std::string_view text) {
   table_.clear();
   if (text.find('\0') != std::string_view::npos) return false;
   pugi::xml_document doc;
-  if (!doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8)) return false;
+  if (!doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8)) return false;
   for (auto e : doc.child("root").children()) {
     if (e.type() != pugi::node_element) continue;
-    std::string type = Trim(e.text().get());
+    std::string type = Trim(TextOf(e));
     if (type.empty()) continue;
     TslGlobalPinFilterRec rec;
     rec.PinIncl = TextOf(e.child("pinincl"));

@@ -252,4 +252,10 @@ std::string DecStr(int64_t v) {
   return std::string(buf, r.ptr);
 }
 
+bool IsPlainText(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+  return true;
+}
+
 }  // namespace mv

@@ -35,6 +35,10 @@ std::string_view TrimView(std::string_view s);
 std::string Trim(std::string_view s);
 std::string TrimRight(std::string_view s);
 bool IsBlank(std::string_view s);
+// Text without control bytes (below 0x20): what a name can hold. The
+// project file could not keep a NUL, CR or LF in a line at all, and its
+// readers trim the others off the ends of names.
+bool IsPlainText(std::string_view s);
 std::string UpperAscii(std::string_view s);
 char UpperAsciiChar(char c);
 bool EqualNoCase(std::string_view a, std::string_view b);   // Latin and Cyrillic letters

@@ -41,14 +41,15 @@ std::string_view TokenReader::Next() {
 
 size_t TokenReader::CountWithinBody(size_t count) const {
   if (ended_) return 0;
-  // Lines are counted up to the line that ends the body, and no further than
-  // the count needs, so a body without an end costs no more than its count.
+  // Lines are counted up to the line that ends the body (or the next block's
+  // header, when the end is missing), and no further than the count needs, so
+  // a body without an end costs no more than its count.
   size_t lines = 1;
   for (size_t i = pos_; i < text_.size() && lines < count; ++i) {
     char c = text_[i];
     if (c != '\r' && c != '\n') continue;
     if (c == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n') ++i;
-    if (i + 1 < text_.size() && text_[i + 1] == '.') break;
+    if (i + 1 < text_.size() && (text_[i + 1] == '.' || text_[i + 1] == '~')) break;
     ++lines;
   }
   return std::min(count, lines);
@@ -70,6 +71,13 @@ std::string_view TokenReader::NextLine() {
     lineStart_ = true;
   }
   if (AtBodyEnd()) return {};
+  // A line that begins with "~" is the next block's header for the project
+  // reader, whatever the body that lacks its "." says: it is no line of text
+  // of this block (written back, it would be a header in the middle of one).
+  if (text_[pos_] == '~') {
+    ended_ = true;
+    return {};
+  }
   size_t b = pos_;
   while (pos_ < text_.size() && text_[pos_] != '\r' && text_[pos_] != '\n') ++pos_;
   std::string_view line = text_.substr(b, pos_ - b);

@@ -22,7 +22,8 @@ class TokenReader {
   std::string_view RestOfLine();
 
   // The whole next line (line-based formats inside a body). The line that
-  // ends the body is not returned: it ends the body.
+  // ends the body is not returned: it ends the body; so does a line that
+  // begins with "~" (the next block's header, in a body that lacks its end).
   std::string_view NextLine();
 
   // A count read from the body, bounded by the lines the body still holds:

@@ -4,7 +4,18 @@
 
 namespace mv {
 
+bool XmlReplaceInvalid(std::string& s) {
+  bool any = false;
+  for (char& c : s)
+    if (!XmlByteAllowed(static_cast<unsigned char>(c))) {
+      c = kXmlReplacement;
+      any = true;
+    }
+  return any;
+}
+
 void XmlOut::Escape(std::string& out, std::string_view s) {
+  static constexpr char kReplacement[] = {kXmlReplacement, 0};
   size_t done = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     std::string_view rep;
@@ -14,7 +25,9 @@ void XmlOut::Escape(std::string& out, std::string_view s) {
       case '>': rep = "&gt;"; break;
       case '"': rep = "&quot;"; break;
       case '\'': rep = "&apos;"; break;
-      default: continue;
+      default:
+        if (XmlByteAllowed(static_cast<unsigned char>(s[i]))) continue;
+        rep = kReplacement;
     }
     out.append(s.data() + done, i - done);
     out += rep;

@@ -7,6 +7,20 @@
 
 namespace mv {
 
+// Bytes that stand for no character XML 1.0 allows in a Windows-1251
+// document: the control bytes other than TAB, LF and CR, and 0x98, which
+// Windows-1251 leaves undefined (converters refuse it). The writer puts
+// kXmlReplacement in their place, so every file it writes opens in any XML
+// tool; readers of our own XML files replace them the same way (a character
+// reference such as "&#1;" gives such a byte), so that what was read is what
+// the next save writes.
+inline constexpr char kXmlReplacement = '?';
+inline constexpr bool XmlByteAllowed(unsigned char c) {
+  return c >= 0x20 ? c != 0x98 : c == '\t' || c == '\n' || c == '\r';
+}
+// Replaces the bytes XmlByteAllowed refuses; true when there were any.
+bool XmlReplaceInvalid(std::string& s);
+
 // A small streaming XML writer for the files the project writes. Text is
 // written as bytes (the document declares its encoding); the five markup
 // characters are escaped in attribute values and texts.
@@ -80,7 +94,7 @@ class XmlOut {
         case '>': p = Copy(p, "&gt;"); break;
         case '"': p = Copy(p, "&quot;"); break;
         case '\'': p = Copy(p, "&apos;"); break;
-        default: *p++ = c;
+        default: *p++ = XmlByteAllowed(static_cast<unsigned char>(c)) ? c : kXmlReplacement;
       }
     }
     return p;

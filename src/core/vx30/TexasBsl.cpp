@@ -42,6 +42,26 @@ std::vector<uint8_t> BslFrame(uint8_t cmd, uint16_t addr, uint16_t len, const st
   return f;
 }
 
+int ParseBslReply(const uint8_t* buf, size_t got, std::vector<uint8_t>* answer) {
+  if (got == 0) return kBslNoAnswer;
+  switch (buf[0]) {
+    case kBslSync: {
+      // A data frame: 80, a dummy byte, the length twice, the data, the checksum.
+      if (got < 6 || buf[2] != buf[3]) return kBslRefused;
+      size_t n = buf[2];
+      if (got < 4 + n + 2) return kBslRefused;
+      uint8_t ckl = 0, ckh = 0;
+      BslChecksum(buf, 4 + n, ckl, ckh);
+      if (ckl != buf[4 + n] || ckh != buf[5 + n]) return kBslRefused;
+      if (answer) answer->assign(buf + 4, buf + 4 + n);
+      return kBslOk;
+    }
+    case kBslAck: return kBslOk;
+    case kBslNak: return kBslRefused;
+    default: return kBslNoAnswer;
+  }
+}
+
 void TTexasBSLLoader::SetPort(const ProgramFolder& home, const std::string& port) {
   device_ = SerialDevice(home, port);
   label_ = SerialPortLabel(port);
@@ -113,22 +133,7 @@ int TTexasBSLLoader::Exchange(uint8_t cmd, uint16_t addr, uint16_t len, const st
   if (got > 0) received_ += static_cast<uint64_t>(got);
   if (trace_) LogBytes("<-", buf, got > 0 ? static_cast<size_t>(got) : 0);
   if (Aborted() || got <= 0) return kBslNoAnswer;
-  switch (buf[0]) {
-    case kBslSync: {
-      // A data frame: 80, a dummy byte, the length twice, the data, the checksum.
-      if (got < 6 || buf[2] != buf[3]) return kBslRefused;
-      size_t n = buf[2];
-      if (static_cast<size_t>(got) < 4 + n + 2) return kBslRefused;
-      uint8_t ckl = 0, ckh = 0;
-      BslChecksum(buf, 4 + n, ckl, ckh);
-      if (ckl != buf[4 + n] || ckh != buf[5 + n]) return kBslRefused;
-      if (answer) answer->assign(buf + 4, buf + 4 + n);
-      return kBslOk;
-    }
-    case kBslAck: return kBslOk;
-    case kBslNak: return kBslRefused;
-    default: return kBslNoAnswer;
-  }
+  return ParseBslReply(buf, static_cast<size_t>(got), answer);
 }
 
 bool TTexasBSLLoader::PatchPc() { return !patched_ || Exchange(kBslLoadPc, 0x0220, 0) == kBslOk; }

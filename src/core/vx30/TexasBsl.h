@@ -40,6 +40,11 @@ void BslChecksum(const uint8_t* frame, size_t len, uint8_t& ckl, uint8_t& ckh);
 // front, an odd length one at the end.
 std::vector<uint8_t> BslFrame(uint8_t cmd, uint16_t addr, uint16_t len, const std::vector<uint8_t>& data = {});
 
+// The reply to a frame, as it came within the read time-outs: ACK, NAK, or a
+// data frame (80, a dummy byte, the length twice, the data, the checksum)
+// whose data go to `answer`. A BslResult.
+int ParseBslReply(const uint8_t* reply, size_t size, std::vector<uint8_t>* answer);
+
 class TTexasBSLLoader {
  public:
   // The port as a person gives it (number or device path), resolved with the

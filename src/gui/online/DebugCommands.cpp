@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
+#include <QDebug>
 #include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
@@ -199,10 +201,14 @@ void DebugCommands::Refresh() {
   TDebugSession::RefreshResult r = session_->Refresh();
   QStringList errors;
   for (const DebugEvent& e : r.events) {
-    if (e.kind == DebugEventKind::Error)
+    if (e.kind == DebugEventKind::Error) {
       errors << Q(e.text);
-    else
-      emit status(Q(e.text));
+      continue;
+    }
+    emit status(Q(e.text));
+    // A link that drops and comes back is logged with the reason.
+    if (e.kind == DebugEventKind::LinkDown || e.kind == DebugEventKind::LinkUp)
+      qInfo().noquote() << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) << Q(e.text);
   }
   if (r.tcpSwitchedOff) {
     emit status(QStringLiteral("Нет связи с сервером данных %1. Отладка по TCP выключена")

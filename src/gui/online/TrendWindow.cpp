@@ -20,6 +20,7 @@
 #include "LiveValues.h"
 #include "Prompts.h"
 #include "QtText.h"
+#include "platform/Fs.h"
 
 namespace mv {
 
@@ -250,10 +251,10 @@ QByteArray TTrendForm::Csv() const {
 }
 
 bool TTrendForm::ExportCsv(const QString& file) const {
-  QFile f(file);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  // Written like the project: an earlier export of that name stays whole
+  // until the new one is complete.
   const QByteArray data = Csv();
-  return f.write(data) == data.size() && f.flush();
+  return WriteFileAtomic(QFile::encodeName(file).toStdString(), std::string_view(data.constData(), static_cast<size_t>(data.size())));
 }
 
 void TTrendForm::ExportAsked() {
