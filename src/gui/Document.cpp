@@ -21,7 +21,27 @@ bool Document::Modified() const { return unsaved_ || project_.Modified || !undo_
 
 QString Document::FileName() const { return Q(project_.FileName); }
 
+void Document::SetBusy(const QString& why) { busyWhy_ = why; }
+
+bool Document::Free() {
+  if (!Busy() || inOperation_) return true;
+  CurrentPrompts().info(dialogParent_, busyWhy_);
+  return false;
+}
+
+bool Document::OperationChange(const QString& name, const std::function<void()>& action) {
+  const bool was = inOperation_;
+  inOperation_ = true;
+  struct Restore {
+    bool& flag;
+    bool value;
+    ~Restore() { flag = value; }
+  } restore{inOperation_, was};
+  return Change(name, action);
+}
+
 bool Document::Change(const QString& name, const std::function<void()>& action) {
+  if (!undo_.InStep() && !Free()) return false;
   // Changes made outside any step (none should be) keep the project modified.
   const bool outside = project_.Modified;
   bool recorded = false;
@@ -48,6 +68,7 @@ void Document::RenameLastStep(const QString& name) {
 }
 
 bool Document::UndoStep() {
+  if (!Free()) return false;
   if (!undo_.Undo(project_)) return false;
   emit changed();
   AfterStackMove();
@@ -55,6 +76,7 @@ bool Document::UndoStep() {
 }
 
 bool Document::RedoStep() {
+  if (!Free()) return false;
   if (!undo_.Redo(project_)) return false;
   emit changed();
   AfterStackMove();
@@ -91,6 +113,7 @@ void Document::Replaced() {
 }
 
 bool Document::AskSaveChanges() {
+  if (!Free()) return false;
   if (!Modified()) return true;
   Answer a = CurrentPrompts().ask(dialogParent_, QString::fromUtf8(kCaption),
                                   QStringLiteral("Сохранить предыдущие изменения?"), Buttons::YesNoCancel);
@@ -99,6 +122,7 @@ bool Document::AskSaveChanges() {
 }
 
 bool Document::New() {
+  if (!Free()) return false;
   if (!AskSaveChanges()) return false;
   project_.Clear();
   project_.FileName.clear();
@@ -109,7 +133,7 @@ bool Document::New() {
 }
 
 bool Document::Open(const std::string& path) {
-  if (!AskSaveChanges()) return false;
+  if (!Free() || !AskSaveChanges()) return false;
   if (!FileExists(path)) return false;
   emit message(QStringLiteral("Загрузка логических блоков..."));
   project_.Clear();
@@ -130,11 +154,13 @@ bool Document::Open(const std::string& path) {
 }
 
 bool Document::Save() {
+  if (!Free()) return false;
   if (project_.FileName.empty()) return SaveAs();
   return SaveTo(project_.FileName);
 }
 
 bool Document::SaveAs() {
+  if (!Free()) return false;
   auto answer = CurrentPrompts().input(dialogParent_, QStringLiteral("Сохранить проект как"),
                                        QStringLiteral("Введите новое имя файлов проекта"),
                                        Q(StemName(project_.FileName)));
@@ -147,6 +173,7 @@ bool Document::SaveAs() {
 }
 
 bool Document::SaveTo(const std::string& path) {
+  if (!Free()) return false;
   const bool another = path != project_.FileName;
   // The save renumbers the processing order: that belongs to the last step,
   // so undoing it puts the old numbers back.

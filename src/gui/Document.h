@@ -41,8 +41,20 @@ class Document : public QObject {
 
   // One user action as one undo step; name is what "Отменить: ..." shows.
   // Returns true when the action changed the project. Nested calls join the
-  // step that is open.
+  // step that is open. While the document is busy the action does not run.
   bool Change(const QString& name, const std::function<void()>& action);
+
+  // While an operation of another window works with the project on a thread
+  // of its own (a load builds from it), the person may look at everything
+  // but changes and the file commands wait: they say why, once, and do
+  // nothing. why empty: free again.
+  void SetBusy(const QString& why);
+  bool Busy() const { return !busyWhy_.isEmpty(); }
+  // True when the project may change now; otherwise says why.
+  bool Free();
+  // A step of that operation itself (saved values taken from the controller,
+  // the corrected tags of a build): it runs while the document is busy.
+  bool OperationChange(const QString& name, const std::function<void()>& action);
   UndoStack& Undo() { return undo_; }
   // Names the last step anew (its subject is known only after it ran).
   void RenameLastStep(const QString& name);
@@ -87,6 +99,8 @@ class Document : public QObject {
   std::string projectsDir_;
   bool exists_ = false;
   bool unsaved_ = false;     // modified without a step to undo
+  QString busyWhy_;
+  bool inOperation_ = false;  // an OperationChange runs
   bool lastModified_ = false;
 };
 

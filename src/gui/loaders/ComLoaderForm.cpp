@@ -49,7 +49,6 @@ TLoaderAForm::TLoaderAForm(const ProgramFolder& home, TProject& p, QWidget* pare
   close_ = new QPushButton(QStringLiteral("Закрыть"), this);
   close_->setAutoDefault(false);
   stop_->setCheckable(true);
-  stop_->hide();
 
   auto* fields = new QGridLayout;
   fields->addWidget(new QLabel(QStringLiteral("COM-порт:"), this), 0, 0);
@@ -179,15 +178,12 @@ TLoaderABase* TLoaderAForm::Selected() const {
 void TLoaderAForm::EnableControls(bool idle) {
   for (QWidget* w : std::initializer_list<QWidget*>{write_, ports_, platforms_, close_}) w->setEnabled(idle);
   for (QAction* a : menu_->findChildren<QAction*>()) a->setEnabled(idle);
-  if (idle) {
-    stop_->setChecked(false);
-    stop_->hide();
-  }
 }
 
 void TLoaderAForm::ShowStop(bool shown) {
-  stop_->setChecked(false);
-  stop_->setVisible(shown && Busy());
+  // "Прервать" stays offered for the whole operation; the waits for the
+  // started program show it released again, and there it ends the wait.
+  if (shown && Busy()) stop_->setChecked(false);
 }
 
 LoadChoice TLoaderAForm::Choose(bool hotAllowed) {
