@@ -489,8 +489,12 @@ class TypeEditorsTest : public QObject {
       QCOMPARE(f->windowTitle(), QStringLiteral("REFA Конфигуратор: Link/Link"));
       QCOMPARE(f->Table()->rowCount(), 1);
       f->Module()->setText("plant");
-      f->GetTags();  // not debugging: nothing happens
+      errors_.clear();
+      f->GetTags();  // not debugging: the table stays, and the person is told why
       QCOMPARE(f->Table()->rowCount(), 1);
+      QCOMPARE(errors_.size(), size_t(1));
+      QVERIFY(errors_[0].contains(QStringLiteral("отладку по TCP")));
+      errors_.clear();
       debugging = true;
       f->GetTags();
       RefaTable t = f->Collect();
