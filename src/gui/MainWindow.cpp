@@ -111,7 +111,6 @@ void MainWindow::BuildLayout() {
   mainSplit_ = new QSplitter(Qt::Horizontal, this);
   mainSplit_->addWidget(leftSplit_);
   mainSplit_->addWidget(right);
-  mainSplit_->setStretchFactor(1, 1);
   // The left column can be widened to read long block names.
   mainSplit_->setChildrenCollapsible(false);
   mainSplit_->setHandleWidth(5);
@@ -232,8 +231,8 @@ void MainWindow::ReadSettings() {
   auto sane = [](int v, int def) { return (v < 20 || v > 5000) ? def : v; };
   int tree = sane(settings_.Int("MainWin", "TreeWidth", std::max(260, width() / 4)), 260);
   int filter = sane(settings_.Int("MainWin", "FilterHeight", 193), 193);
-  mainSplit_->setSizes({tree, std::max(200, width() - tree)});
-  leftSplit_->setSizes({filter, std::max(100, height() - filter)});
+  treeWidth_ = new SplitterSize(mainSplit_, tree);
+  filterHeight_ = new SplitterSize(leftSplit_, filter);
   lists_->ReadSettings();
   bool decimal = settings_.Int("Debug", "Dec", 0) == 1;
   actions_->Get("actDecimal")->setChecked(decimal);
@@ -250,8 +249,8 @@ void MainWindow::ReadSettings() {
 
 void MainWindow::WriteSettings() {
   settings_.StoreBounds(this, "MainWin");
-  settings_.SetInt("MainWin", "TreeWidth", mainSplit_->sizes().value(0));
-  settings_.SetInt("MainWin", "FilterHeight", leftSplit_->sizes().value(0));
+  settings_.SetInt("MainWin", "TreeWidth", treeWidth_->Value());
+  settings_.SetInt("MainWin", "FilterHeight", filterHeight_->Value());
   lists_->WriteSettings();
   settings_.SetInt("Debug", "Dec", lists_->Decimal() ? 1 : 0);
   if (!settings_.Has("ComPort", "COM")) settings_.SetInt("ComPort", "COM", 1);

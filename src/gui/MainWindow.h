@@ -116,6 +116,8 @@ class MainWindow : public QMainWindow {
   EmulatorCommands* emulator_ = nullptr;
   QSplitter* leftSplit_ = nullptr;
   QSplitter* mainSplit_ = nullptr;
+  SplitterSize* treeWidth_ = nullptr;
+  SplitterSize* filterHeight_ = nullptr;
   QLabel* fileLabel_ = nullptr;
   QLabel* msgLabel_ = nullptr;
   QLabel* timeLabel_ = nullptr;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "ActionTable.h"
 #include "BlockCommands.h"
@@ -289,6 +290,61 @@ class MainWindowTest : public QObject {
     WriteText(home_ + "/cfg/mv.ini", std::string("[MainWin]\r\nWidth=-7\r\nTreeWidth=abc\r\n\0\x01garbage", 45));
     MainWindow w2{ProgramFolder(home_)};
     QCOMPARE(w2.width(), QApplication::primaryScreen()->availableGeometry().width() * 4 / 5);
+  }
+
+  // Every size and position the window remembers comes back as it was left,
+  // start after start without being touched: the values of a first start
+  // with the defaults, and values a person left (a group tree of 174).
+  void settingsRoundTripOverSeveralStarts() {
+    std::string f = MakeProject("drift", {{"TRIG", "T"}});
+    std::vector<std::string> keys = {"Left", "Top", "Width", "Height", "TreeWidth", "FilterHeight", "ListHeight"};
+    for (int i = 0; i < 7; ++i) {
+      keys.push_back("ListInpCol" + std::to_string(i));
+      keys.push_back("ListCompCol" + std::to_string(i));
+    }
+    auto stored = [&] {
+      IniFile ini;
+      ini.Load(home_ + "/cfg/mv.ini");
+      std::map<std::string, int> v;
+      for (const std::string& k : keys) v[k] = ini.ReadInteger("MainWin", k, -1);
+      return v;
+    };
+    int groupTreeHeight = -1;
+    auto start = [&] {
+      MainWindow w{ProgramFolder(home_)};
+      w.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&w));
+      QVERIFY(w.OpenProjectFile(f));
+      QVERIFY(w.Blocks()->SelectBlock(0));
+      QTest::qWait(50);
+      groupTreeHeight = w.Groups()->height();
+      QVERIFY(w.close());
+    };
+    auto text = [](const std::map<std::string, int>& v) {
+      std::string t;
+      for (const auto& [k, x] : v) t += k + "=" + std::to_string(x) + " ";
+      return t;
+    };
+    start();
+    const std::map<std::string, int> first = stored();
+    for (int n = 0; n < 3; ++n) {
+      start();
+      QVERIFY2(stored() == first, (std::to_string(n) + ": " + text(stored()) + "\nfirst: " + text(first)).c_str());
+    }
+
+    IniFile ini;
+    QVERIFY(ini.Load(home_ + "/cfg/mv.ini"));
+    const std::map<std::string, int> left = {{"Left", 31},         {"Top", 42},          {"Width", 1010},     {"Height", 690},
+                                             {"TreeWidth", 300},   {"FilterHeight", 174}, {"ListHeight", 160}, {"ListInpCol0", 170},
+                                             {"ListCompCol3", 95}, {"ListCompCol6", 200}};
+    for (const auto& [k, v] : left) ini.WriteInteger("MainWin", k, v);
+    QVERIFY(ini.Save(home_ + "/cfg/mv.ini"));
+    for (int n = 0; n < 3; ++n) {
+      start();
+      const std::map<std::string, int> now = stored();
+      for (const auto& [k, v] : left) QVERIFY2(now.at(k) == v, (std::to_string(n) + ": " + text(now)).c_str());
+      QCOMPARE(groupTreeHeight, 174);  // and the window shows it so
+    }
   }
 
   void groupDragAndDrop() {
