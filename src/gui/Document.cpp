@@ -54,6 +54,9 @@ bool Document::Change(const QString& name, const std::function<void()>& action) 
     throw;
   }
   recorded = undo_.Commit();
+  // A change made with nothing open (a block added after the parameters)
+  // starts a project: it can be saved from now on.
+  if (recorded) exists_ = true;
   project_.Modified = outside;
   if (outer) {
     if (recorded) emit changed();
@@ -121,14 +124,20 @@ bool Document::AskSaveChanges() {
   return a == Answer::No;
 }
 
-bool Document::New() {
+bool Document::New(const std::function<bool(ProjectSettings&)>& params) {
   if (!Free()) return false;
   if (!AskSaveChanges()) return false;
+  // A new project keeps every setting but the name.
+  ProjectSettings settings = project_.Settings;
+  settings.ProjectName.clear();
+  if (params && !params(settings)) return false;
   project_.Clear();
+  project_.Settings = settings;
   project_.FileName.clear();
   exists_ = true;
   unsaved_ = false;
   Replaced();
+  if (params) MarkUnsaved();
   return true;
 }
 
@@ -154,13 +163,14 @@ bool Document::Open(const std::string& path) {
 }
 
 bool Document::Save() {
-  if (!Free()) return false;
+  // Nothing open: there is no project to write (the commands are disabled).
+  if (!exists_ || !Free()) return false;
   if (project_.FileName.empty()) return SaveAs();
   return SaveTo(project_.FileName);
 }
 
 bool Document::SaveAs() {
-  if (!Free()) return false;
+  if (!exists_ || !Free()) return false;
   auto answer = CurrentPrompts().input(dialogParent_, QStringLiteral("Сохранить проект как"),
                                        QStringLiteral("Введите новое имя файлов проекта"),
                                        Q(StemName(project_.FileName)));

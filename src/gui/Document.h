@@ -63,7 +63,11 @@ class Document : public QObject {
 
   // Files. Each returns false when it did not happen (a question was
   // cancelled, a file could not be read or written).
-  bool New();
+  // New: the question about unsaved changes, then params gets the new
+  // project's settings (the open one's without its name) to edit; when it
+  // refuses (the parameters dialog cancelled) the open project stays as it
+  // is. The new project counts as unsaved once parameters were given.
+  bool New(const std::function<bool(ProjectSettings&)>& params = {});
   bool Open(const std::string& path);
   bool Save();
   bool SaveAs();

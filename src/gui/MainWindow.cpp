@@ -29,6 +29,7 @@
 #include "LiveValues.h"
 #include "ProjectCommands.h"
 #include "ProjectDialogs.h"
+#include "ProjectParamsForm.h"
 #include "Prompts.h"
 #include "QtText.h"
 #include "SmallDialogs.h"
@@ -287,9 +288,17 @@ void MainWindow::OpenStartProject() {
 // --- Files ------------------------------------------------------------------
 
 bool MainWindow::NewProject() {
-  if (!doc_->New()) return false;
-  projectCmds_->EditParams();
-  return true;
+  // The new project's parameters are asked before the open project is
+  // closed: "Отмена" there leaves it as it is.
+  return doc_->New([this](ProjectSettings& settings) {
+    TProject draft;
+    draft.Settings = settings;
+    TProjectParamsForm f(draft, this);
+    f.Load();
+    if (f.exec() != QDialog::Accepted) return false;
+    settings = draft.Settings;
+    return true;
+  });
 }
 
 bool MainWindow::OpenProjectFile(const std::string& path) {
@@ -334,6 +343,8 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 // --- The document shown -------------------------------------------------------
 
 void MainWindow::UpdateTitle() {
+  // With no project there is nothing to save or print.
+  for (const char* a : {"actSave", "actSaveAs", "actPrint"}) actions_->Get(a)->setEnabled(doc_->Exists());
   const std::string& file = doc_->Project().FileName;
   QString title = QString::fromUtf8(kCaption);
   if (!file.empty() || doc_->Exists())

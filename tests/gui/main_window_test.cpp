@@ -4,6 +4,7 @@
 #include "GuiTestMain.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QTabWidget>
@@ -345,6 +346,43 @@ class MainWindowTest : public QObject {
       for (const auto& [k, v] : left) QVERIFY2(now.at(k) == v, (std::to_string(n) + ": " + text(now)).c_str());
       QCOMPARE(groupTreeHeight, 174);  // and the window shows it so
     }
+  }
+
+  // With nothing open there is nothing to save or print. "Создать проект"
+  // asks about the open project's changes first and closes it only after
+  // "Ок" of the new project's parameters; "Отмена" leaves it as it was.
+  void projectCommandsWithNothingOpen() {
+    MainWindow w{ProgramFolder(home_)};
+    for (const char* a : {"actSave", "actSaveAs", "actPrint"}) QVERIFY2(!w.Actions().Get(a)->isEnabled(), a);
+    QVERIFY(!w.Doc().Save() && !w.Doc().SaveAs());
+    QVERIFY(!FileExists(home_ + "/Projects/saved.ziv"));  // the name the input box would give
+
+    const std::string f = MakeProject("keep", {{"TRIG", "T"}});
+    QVERIFY(w.OpenProjectFile(f));
+    for (const char* a : {"actSave", "actSaveAs", "actPrint"}) QVERIFY2(w.Actions().Get(a)->isEnabled(), a);
+    QVERIFY(w.Doc().Change("rename", [&] { w.Doc().Project().Edit(0)->Name = "Renamed"; }));
+    questions_.clear();
+    answer_ = Answer::No;
+    bool shownAfterTheQuestion = false;
+    WhenDialog<TProjectParamsForm>([&](TProjectParamsForm*) { shownAfterTheQuestion = questions_.size() == 1; }, false);
+    QVERIFY(!w.NewProject());
+    QVERIFY(shownAfterTheQuestion);
+    QCOMPARE(questions_.front(), QStringLiteral("Сохранить предыдущие изменения?"));
+    QCOMPARE(w.Doc().Project().FileName, f);
+    QCOMPARE(w.Doc().Project().Dev(0)->Name, std::string("Renamed"));
+    QVERIFY(w.Doc().Modified() && w.Doc().Undo().CanUndo());
+
+    WhenDialog<TProjectParamsForm>([](TProjectParamsForm* d) {
+      d->ProjectName()->setText(QStringLiteral("Новый"));
+      emit d->findChild<QDialogButtonBox*>()->accepted();  // "Ок"
+    });
+    QVERIFY(w.NewProject());
+    const TProject& p = w.Doc().Project();
+    QVERIFY(p.FileName.empty() && !p.Dev(0));
+    QCOMPARE(Q(p.Settings.ProjectName), QStringLiteral("Новый"));
+    QVERIFY(w.Doc().Modified());
+    QVERIFY(w.Actions().Get("actSave")->isEnabled());
+    answer_ = Answer::No;
   }
 
   void groupDragAndDrop() {
