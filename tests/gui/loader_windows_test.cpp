@@ -394,10 +394,12 @@ class LoaderWindowsTest : public QObject {
       QVERIFY2(w.PortList()->currentIndex() == c.port, c.name);
       QVERIFY2(w.PlatformList()->currentIndex() == c.platform, c.name);
       QCOMPARE(QString::fromStdString(w.Console().PortName()), QString::number(c.port + 1));
-      // Without a platform "Запись!" does nothing.
+      // Without a platform "Запись!" does nothing but say why.
       w.Write();
       QVERIFY2(w.Busy() == (c.platform >= 0), c.name);
       QTRY_VERIFY_WITH_TIMEOUT(!w.Busy(), kLoadMs);
+      if (c.platform < 0)
+        QCOMPARE(Lines(w.Memo()), QStringList{U("Платформа не выбрана: выберите её в списке \"Платформа\".")});
     }
 
     // Closing keeps the choice for this project and as the last one.

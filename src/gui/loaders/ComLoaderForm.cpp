@@ -170,6 +170,15 @@ void TLoaderAForm::SetAutomatic(std::function<void(const std::string&)> log, Ope
   monitorLimitMs_ = 120000;
 }
 
+void TLoaderAForm::NoPlatform(const TLoaderABase* loader) {
+  // The command does nothing without a loader; the log says why.
+  if (loader || Busy()) return;
+  sink_->Log(platforms_->count() == 0
+                 ? Text1251("Нет загрузчика для платформы проекта: загрузчики COM-порта есть только для I-7188XA.")
+                 : Text1251("Платформа не выбрана: выберите её в списке \"Платформа\"."));
+  sink_->Flush();
+}
+
 TLoaderABase* TLoaderAForm::Selected() const {
   int i = platforms_->currentIndex();
   return i >= 0 && i < static_cast<int>(loaders_.size()) ? loaders_[static_cast<size_t>(i)].get() : nullptr;
@@ -198,7 +207,7 @@ LoadChoice TLoaderAForm::Choose(bool hotAllowed) {
 
 void TLoaderAForm::Write() {
   TLoaderABase* loader = Selected();
-  if (!loader || Busy()) return;
+  if (!loader || Busy()) return NoPlatform(loader);
   ComLoadOptions opt;
   opt.choose = [this](bool hotAllowed) {
     return sink_->Call<LoadChoice>([this, hotAllowed] { return Choose(hotAllowed); }).value_or(LoadChoice::Cancel);
@@ -212,14 +221,14 @@ void TLoaderAForm::Write() {
 
 void TLoaderAForm::StartPlc() {
   TLoaderABase* loader = Selected();
-  if (!loader || Busy()) return;
+  if (!loader || Busy()) return NoPlatform(loader);
   if (sink_->Ask(Text1251("Выполнить старт ПЛК?"), Buttons::OkCancel) != Answer::Ok) return;
   Run([loader] { loader->StartPLC(); });
 }
 
 void TLoaderAForm::StopPlc() {
   TLoaderABase* loader = Selected();
-  if (!loader || Busy()) return;
+  if (!loader || Busy()) return NoPlatform(loader);
   if (sink_->Ask(Text1251("Выполнить стоп ПЛК?"), Buttons::OkCancel) != Answer::Ok) return;
   Run([loader] { loader->StopPLC(); });
 }
