@@ -29,7 +29,7 @@ bool Document::Free() {
   return false;
 }
 
-bool Document::OperationChange(const QString& name, const std::function<void()>& action) {
+bool Document::OperationChange(const QString& name, const std::function<void()>& action, bool joinLast) {
   const bool was = inOperation_;
   inOperation_ = true;
   struct Restore {
@@ -37,16 +37,21 @@ bool Document::OperationChange(const QString& name, const std::function<void()>&
     bool value;
     ~Restore() { flag = value; }
   } restore{inOperation_, was};
-  return Change(name, action);
+  return Record(name, action, joinLast && undo_.CanUndo());
 }
 
-bool Document::Change(const QString& name, const std::function<void()>& action) {
+bool Document::Change(const QString& name, const std::function<void()>& action) { return Record(name, action, false); }
+
+bool Document::Record(const QString& name, const std::function<void()>& action, bool amend) {
   if (!undo_.InStep() && !Free()) return false;
   // Changes made outside any step (none should be) keep the project modified.
   const bool outside = project_.Modified;
   bool recorded = false;
   const bool outer = !undo_.InStep();
-  undo_.Begin(project_, S(name));
+  if (amend && outer)
+    undo_.BeginAmend(project_);
+  else
+    undo_.Begin(project_, S(name));
   try {
     action();
   } catch (...) {

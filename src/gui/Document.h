@@ -54,7 +54,8 @@ class Document : public QObject {
   bool Free();
   // A step of that operation itself (saved values taken from the controller,
   // the corrected tags of a build): it runs while the document is busy.
-  bool OperationChange(const QString& name, const std::function<void()>& action);
+  // joinLast adds it to the last step (one the same operation made before).
+  bool OperationChange(const QString& name, const std::function<void()>& action, bool joinLast = false);
   UndoStack& Undo() { return undo_; }
   // Names the last step anew (its subject is known only after it ran).
   void RenameLastStep(const QString& name);
@@ -94,6 +95,7 @@ class Document : public QObject {
  private:
   void AfterStackMove();
   void Replaced();
+  bool Record(const QString& name, const std::function<void()>& action, bool amend);
 
   ProgramFolder home_;
   QWidget* dialogParent_;

@@ -522,6 +522,38 @@ class LoaderWindowsTest : public QObject {
     QVERIFY(!plc.PortOpen());
   }
 
+  // What a load changes in the project opened in the main window (the saved
+  // values taken from the controller) is one step of its undo.
+  void savedValuesOfALoadAreAnUndoStep() {
+    LoaderHome h;
+    h.InstallBatches();
+    TProject made;
+    h.MakeProject(made);
+    PtyController plc(PtyController::Os::MiniOs7v1, true);
+    plc.stored = {{"CNT", 0, 0, 0x10}};
+    plc.Start();
+    ProgramFolder home = Mapped(h, 5, plc.Device());
+    home.SetSettingInt("ComPort", "LoaderAPort", 4);
+    home.SetSetting("ComPort", "LoaderAPlatform", "ICPCON I-7188XA MiniOS7 ver 1.xx");
+    MainWindow main(home);
+    QVERIFY(main.OpenProjectFile(h / "Projects/line1.ziv"));
+    main.Actions().Get("actLoaderI7188")->trigger();
+    QPointer<TLoaderAForm> w = main.findChild<TLoaderAForm*>();
+    QVERIFY(w);
+    w->Console().SetTimeScale(kPace);
+    WhenShown<TLoaderADlg1Form>([&](TLoaderADlg1Form* d) { QTest::mouseClick(d->HotButton(), Qt::LeftButton); });
+    w->Write();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Busy(), kLoadMs);
+    auto value = [&] { return Q(main.Doc().Project().Dev(0)->Comps[main.Doc().Project().Dev(0)->FindOutput(0)].Value); };
+    QCOMPARE(value(), QStringLiteral("16"));
+    QCOMPARE(Q(main.Doc().Undo().UndoName()), U("загрузка в ПЛК"));
+    QVERIFY(main.Doc().Modified());
+    QVERIFY(main.Doc().UndoStep());
+    QCOMPARE(value(), QStringLiteral("0"));
+    QVERIFY(!main.Doc().Modified());
+    w->close();
+  }
+
   // On a program folder without the controller tools the load names, in one
   // error box, what is missing and where it goes, and sends nothing.
   void comMissingToolsAreNamedOnce() {

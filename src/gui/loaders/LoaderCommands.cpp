@@ -1,6 +1,6 @@
 #include "LoaderCommands.h"
 
-#include <QPointer>
+#include <memory>
 #include <QWidget>
 
 #include "ActionTable.h"
@@ -20,15 +20,18 @@ namespace {
 void Attach(Document& doc, LoaderWindow* w, const QString& step) {
   if (!w || w->property("mvAttached").toBool()) return;
   w->setProperty("mvAttached", true);
-  w->Sink().projectStep = [&doc, step](const std::function<void()>& work) {
+  // Everything one operation changes is one step: the first change makes
+  // it, the later ones join it.
+  auto stepMade = std::make_shared<bool>(false);
+  w->projectStep = [&doc, step, stepMade](const std::function<void()>& work) {
     const std::string file = doc.Project().FileName;
     const int64_t before = FileTimeMs(file);
-    doc.OperationChange(step, work);
+    if (doc.OperationChange(step, work, *stepMade)) *stepMade = true;
     // A build saves the project it translates.
     if (!file.empty() && FileTimeMs(file) != before) doc.MarkSaved();
   };
-  QPointer<LoaderWindow> guard(w);
-  QObject::connect(w, &LoaderWindow::OperationStarted, &doc, [&doc] {
+  QObject::connect(w, &LoaderWindow::OperationStarted, &doc, [&doc, stepMade] {
+    *stepMade = false;
     doc.SetBusy(QStringLiteral("Идёт работа загрузчика с проектом. Изменять проект можно будет, когда она "
                                "закончится; остановить её можно кнопкой \"Прервать\" окна загрузчика."));
   });

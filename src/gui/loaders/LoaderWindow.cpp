@@ -39,7 +39,25 @@ LoaderWindow::LoaderWindow(TProject& p, QWidget* parent) : QDialog(parent), proj
     if (busy_) sink_->RequestCancel();
   });
   sink_ = std::make_unique<GuiSink>(memo_, bar_, this);
+  sink_->projectStep = [this](const std::function<void()>& work) {
+    auto watched = [&] { Watched(work); };
+    if (projectStep)
+      projectStep(watched);
+    else
+      watched();
+  };
   SetMemoActive(false);
+}
+
+void LoaderWindow::Watched(const std::function<void()>& work) {
+  Watch watch(touched_, project_.Recorder());
+  project_.SetRecorder(&watch);
+  struct Restore {
+    TProject& p;
+    Watch& w;
+    ~Restore() { p.SetRecorder(w.Next()); }
+  } restore{project_, watch};
+  work();
 }
 
 LoaderWindow::~LoaderWindow() { StopAndJoin(); }
@@ -61,10 +79,6 @@ void LoaderWindow::StopAndJoin() {
   sink_->RequestCancel();
   sink_->Shutdown();
   runner_.Join();
-  if (watch_) {
-    project_.SetRecorder(watch_->Next());
-    watch_.reset();
-  }
 }
 
 void LoaderWindow::HideStopWhenIdle(bool hide) {
@@ -87,8 +101,6 @@ bool LoaderWindow::Run(std::function<void()> work, std::function<void()> after) 
   stop_->show();
   SetMemoActive(true);
   emit OperationStarted();
-  watch_ = std::make_unique<Watch>(touched_, project_.Recorder());
-  project_.SetRecorder(watch_.get());
   runner_.Start([this, work = std::move(work), after = std::move(after)] {
     work();
     sink_->Post([this, after] {
@@ -101,10 +113,6 @@ bool LoaderWindow::Run(std::function<void()> work, std::function<void()> after) 
 
 void LoaderWindow::Ended() {
   sink_->Flush();
-  if (watch_) {
-    project_.SetRecorder(watch_->Next());
-    watch_.reset();
-  }
   busy_ = false;
   SetMemoActive(false);
   EnableControls(true);

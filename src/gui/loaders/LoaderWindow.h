@@ -38,6 +38,11 @@ class LoaderWindow : public QDialog {
   bool ProjectTouched() const { return touched_.load(); }
   void ResetTouched() { touched_.store(false); }
 
+  // How the work of an operation that reads or changes the project runs (on
+  // the GUI thread): the main window makes it a step of its undo. Unset, it
+  // simply runs.
+  std::function<void(const std::function<void()>& work)> projectStep;
+
   QPlainTextEdit* Memo() const { return memo_; }
   QProgressBar* Bar() const { return bar_; }
   QPushButton* StopButton() const { return stop_; }
@@ -96,9 +101,10 @@ class LoaderWindow : public QDialog {
     BlockChangeRecorder* next_;
   };
   void Ended();
+  // Runs the project work of an operation with the watch on the project.
+  void Watched(const std::function<void()>& work);
 
   OperationRunner runner_;
-  std::unique_ptr<Watch> watch_;
   bool busy_ = false;
   bool closePending_ = false;  // closed while busy: closes when the operation has ended
   bool hideStopWhenIdle_ = true;
