@@ -506,15 +506,15 @@ void ComponentLists::ReadSettings() {
     if (wi > 0 && wi < 3000) inputs_->header()->resizeSection(i, wi);
     if (wo > 0 && wo < 3000) outputs_->header()->resizeSection(i, wo);
   }
-  // Without a stored height the outputs list, usually the longer, gets more room.
-  split_->setStretchFactor(0, 2);
-  split_->setStretchFactor(1, 3);
-  int listHeight = settings_.Int("MainWin", "ListHeight", 0);
-  if (listHeight >= 20 && listHeight <= 5000) split_->setSizes({listHeight, std::max(100, split_->height() - listHeight)});
+  // The inputs list keeps its height; the outputs list, usually the longer,
+  // takes the rest.
+  int listHeight = settings_.Int("MainWin", "ListHeight", 144);
+  if (listHeight < 20 || listHeight > 5000) listHeight = 144;
+  if (!listHeight_) listHeight_ = new SplitterSize(split_, listHeight);
 }
 
 void ComponentLists::WriteSettings() {
-  settings_.SetInt("MainWin", "ListHeight", split_->sizes().value(0));
+  if (listHeight_) settings_.SetInt("MainWin", "ListHeight", listHeight_->Value());
   for (int i = 0; i < 7; ++i) {
     settings_.SetInt("MainWin", "ListInpCol" + std::to_string(i), inputs_->header()->sectionSize(i));
     settings_.SetInt("MainWin", "ListCompCol" + std::to_string(i), outputs_->header()->sectionSize(i));

@@ -26,6 +26,7 @@ class ContextHelp;
 class Document;
 class LiveValues;
 class MvSettings;
+class SplitterSize;
 class TBaseDevice;
 class TGetRefForm;
 class TSetTagForm;
@@ -117,6 +118,7 @@ class ComponentLists : public QWidget {
   int addr_ = -1;
   bool decimal_ = false;
   QSplitter* split_;
+  SplitterSize* listHeight_ = nullptr;
   QTreeWidget* inputs_;
   QTreeWidget* outputs_;
   QMenu* inputsMenu_;

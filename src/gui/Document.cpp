@@ -23,12 +23,37 @@ bool Document::Modified() const { return unsaved_ || project_.Modified || !undo_
 
 QString Document::FileName() const { return Q(project_.FileName); }
 
-bool Document::Change(const QString& name, const std::function<void()>& action) {
+void Document::SetBusy(const QString& why) { busyWhy_ = why; }
+
+bool Document::Free() {
+  if (!Busy() || inOperation_) return true;
+  CurrentPrompts().info(dialogParent_, busyWhy_);
+  return false;
+}
+
+bool Document::OperationChange(const QString& name, const std::function<void()>& action, bool joinLast) {
+  const bool was = inOperation_;
+  inOperation_ = true;
+  struct Restore {
+    bool& flag;
+    bool value;
+    ~Restore() { flag = value; }
+  } restore{inOperation_, was};
+  return Record(name, action, joinLast && undo_.CanUndo());
+}
+
+bool Document::Change(const QString& name, const std::function<void()>& action) { return Record(name, action, false); }
+
+bool Document::Record(const QString& name, const std::function<void()>& action, bool amend) {
+  if (!undo_.InStep() && !Free()) return false;
   // Changes made outside any step (none should be) keep the project modified.
   const bool outside = project_.Modified;
   bool recorded = false;
   const bool outer = !undo_.InStep();
-  undo_.Begin(project_, S(name));
+  if (amend && outer)
+    undo_.BeginAmend(project_);
+  else
+    undo_.Begin(project_, S(name));
   try {
     action();
   } catch (...) {
@@ -36,6 +61,9 @@ bool Document::Change(const QString& name, const std::function<void()>& action) 
     throw;
   }
   recorded = undo_.Commit();
+  // A change made with nothing open (a block added after the parameters)
+  // starts a project: it can be saved from now on.
+  if (recorded) exists_ = true;
   project_.Modified = outside;
   if (outer) {
     if (recorded) emit changed();
@@ -55,6 +83,7 @@ void Document::RenameLastStep(const QString& name) {
 }
 
 bool Document::UndoStep() {
+  if (!Free()) return false;
   if (!undo_.Undo(project_)) return false;
   emit changed();
   AfterStackMove();
@@ -62,6 +91,7 @@ bool Document::UndoStep() {
 }
 
 bool Document::RedoStep() {
+  if (!Free()) return false;
   if (!undo_.Redo(project_)) return false;
   emit changed();
   AfterStackMove();
@@ -98,6 +128,7 @@ void Document::Replaced() {
 }
 
 bool Document::AskSaveChanges() {
+  if (!Free()) return false;
   if (!Modified()) return true;
   Answer a = CurrentPrompts().ask(dialogParent_, QString::fromUtf8(kCaption),
                                   QStringLiteral("Сохранить предыдущие изменения?"), Buttons::YesNoCancel);
@@ -105,18 +136,25 @@ bool Document::AskSaveChanges() {
   return a == Answer::No;
 }
 
-bool Document::New() {
+bool Document::New(const std::function<bool(ProjectSettings&)>& params) {
+  if (!Free()) return false;
   if (!AskSaveChanges()) return false;
+  // A new project keeps every setting but the name.
+  ProjectSettings settings = project_.Settings;
+  settings.ProjectName.clear();
+  if (params && !params(settings)) return false;
   project_.Clear();
+  project_.Settings = settings;
   project_.FileName.clear();
   exists_ = true;
   unsaved_ = false;
   Replaced();
+  if (params) MarkUnsaved();
   return true;
 }
 
 bool Document::Open(const std::string& path) {
-  if (!AskSaveChanges()) return false;
+  if (!Free() || !AskSaveChanges()) return false;
   if (!FileExists(path)) return false;
   emit message(QStringLiteral("Загрузка логических блоков..."));
   project_.Clear();
@@ -137,11 +175,14 @@ bool Document::Open(const std::string& path) {
 }
 
 bool Document::Save() {
+  // Nothing open: there is no project to write (the commands are disabled).
+  if (!exists_ || !Free()) return false;
   if (project_.FileName.empty()) return SaveAs();
   return SaveTo(project_.FileName);
 }
 
 bool Document::SaveAs() {
+  if (!exists_ || !Free()) return false;
   auto answer = CurrentPrompts().input(dialogParent_, QStringLiteral("Сохранить проект как"),
                                        QStringLiteral("Введите новое имя файлов проекта"),
                                        Q(StemName(project_.FileName)));
@@ -154,6 +195,7 @@ bool Document::SaveAs() {
 }
 
 bool Document::SaveTo(const std::string& path) {
+  if (!Free()) return false;
   const bool another = path != project_.FileName;
   // The save renumbers the processing order: that belongs to the last step,
   // so undoing it puts the old numbers back.

@@ -42,12 +42,25 @@ class Document : public QObject {
 
   // One user action as one undo step; name is what "Отменить: ..." shows.
   // Returns true when the action changed the project. Nested calls join the
-  // step that is open.
+  // step that is open. While the document is busy the action does not run.
   bool Change(const QString& name, const std::function<void()>& action);
   // What the schemas are built with (the global pin filters): opening a
   // project reads the schema file with it, and every step brings the schemas
   // its blocks belong to in step with them before it is recorded.
   void SetSchemaEnv(const SchemaEnv& env);
+
+  // While an operation of another window works with the project on a thread
+  // of its own (a load builds from it), the person may look at everything
+  // but changes and the file commands wait: they say why, once, and do
+  // nothing. why empty: free again.
+  void SetBusy(const QString& why);
+  bool Busy() const { return !busyWhy_.isEmpty(); }
+  // True when the project may change now; otherwise says why.
+  bool Free();
+  // A step of that operation itself (saved values taken from the controller,
+  // the corrected tags of a build): it runs while the document is busy.
+  // joinLast adds it to the last step (one the same operation made before).
+  bool OperationChange(const QString& name, const std::function<void()>& action, bool joinLast = false);
   UndoStack& Undo() { return undo_; }
   // Names the last step anew (its subject is known only after it ran).
   void RenameLastStep(const QString& name);
@@ -56,7 +69,11 @@ class Document : public QObject {
 
   // Files. Each returns false when it did not happen (a question was
   // cancelled, a file could not be read or written).
-  bool New();
+  // New: the question about unsaved changes, then params gets the new
+  // project's settings (the open one's without its name) to edit; when it
+  // refuses (the parameters dialog cancelled) the open project stays as it
+  // is. The new project counts as unsaved once parameters were given.
+  bool New(const std::function<bool(ProjectSettings&)>& params = {});
   bool Open(const std::string& path);
   bool Save();
   bool SaveAs();
@@ -83,6 +100,7 @@ class Document : public QObject {
  private:
   void AfterStackMove();
   void Replaced();
+  bool Record(const QString& name, const std::function<void()>& action, bool amend);
 
   ProgramFolder home_;
   QWidget* dialogParent_;
@@ -93,6 +111,8 @@ class Document : public QObject {
   SchemaEnv schemaEnv_;
   bool exists_ = false;
   bool unsaved_ = false;     // modified without a step to undo
+  QString busyWhy_;
+  bool inOperation_ = false;  // an OperationChange runs
   bool lastModified_ = false;
 };
 

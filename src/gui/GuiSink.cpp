@@ -118,6 +118,28 @@ Answer GuiSink::Ask(const std::string& text, Buttons b) {
   return Call<Answer>([this, text, b] { return AskNow(text, b); }).value_or(Negative(b));
 }
 
+void GuiSink::Error(const std::string& text) {
+  Call<bool>([this, text] {
+    if (answerer) {
+      answerer(text, Buttons::Ok);
+    } else {
+      Flush();
+      CurrentPrompts().error(owner_, Q(text));
+    }
+    return true;
+  });
+}
+
+void GuiSink::UseProject(const std::function<void()>& work) {
+  Call<bool>([this, &work] {
+    if (projectStep)
+      projectStep(work);
+    else
+      work();
+    return true;
+  });
+}
+
 Answer GuiSink::Negative(Buttons b) {
   switch (b) {
     case Buttons::Ok: return Answer::Ok;

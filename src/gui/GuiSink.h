@@ -6,6 +6,7 @@
 // request.
 #include <QObject>
 #include <QPointer>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -36,6 +37,16 @@ class GuiSink : public QObject, public OperationSink {
   void Progress(int percent) override;
   // Asked on the GUI thread; the negative answer once the sink has shut down.
   Answer Ask(const std::string& text, Buttons buttons) override;
+  // An error box (error icon, "OK") on the GUI thread.
+  void Error(const std::string& text) override;
+  // Runs the work on the GUI thread, through projectStep when one is set;
+  // not at all once the sink has shut down.
+  void UseProject(const std::function<void()>& work) override;
+  // A stop request that a sequence's own "Прервать" cannot take back (the
+  // window is closing); ResetAbort clears it for the next operation.
+  bool Cancelled() const override { return OperationSink::Cancelled() || aborted_.load(); }
+  void Abort() { aborted_.store(true); }
+  void ResetAbort() { aborted_.store(false); }
 
   // Runs fn on the GUI thread and gives its result: at once when called
   // there, else queued while the caller waits. Nothing once shut down.
@@ -57,6 +68,9 @@ class GuiSink : public QObject, public OperationSink {
   // Gets every log line, appended text and replaced line as well, on the
   // thread that reports them (the automatic load's standard output).
   OperationSink* mirror = nullptr;
+  // How the project is changed by an operation: the main window makes each
+  // such piece of work a step of its undo (GUI thread).
+  std::function<void(const std::function<void()>& work)> projectStep;
 
   // The answer of the cancel button (or the only one), and of the default button.
   static Answer Negative(Buttons b);
@@ -97,6 +111,7 @@ class GuiSink : public QObject, public OperationSink {
   QPointer<QWidget> owner_;
   std::shared_ptr<Shared> sh_ = std::make_shared<Shared>();
   bool hasLines_ = false;  // the memo has a line that text can be added to
+  std::atomic<bool> aborted_{false};
 };
 
 template <class T>

@@ -29,6 +29,7 @@
 #include "LiveValues.h"
 #include "ProjectCommands.h"
 #include "ProjectDialogs.h"
+#include "ProjectParamsForm.h"
 #include "Prompts.h"
 #include "QtText.h"
 #include "SmallDialogs.h"
@@ -115,7 +116,6 @@ void MainWindow::BuildLayout() {
   mainSplit_ = new QSplitter(Qt::Horizontal, this);
   mainSplit_->addWidget(leftSplit_);
   mainSplit_->addWidget(right);
-  mainSplit_->setStretchFactor(1, 1);
   // The left column can be widened to read long block names.
   mainSplit_->setChildrenCollapsible(false);
   mainSplit_->setHandleWidth(5);
@@ -236,8 +236,8 @@ void MainWindow::ReadSettings() {
   auto sane = [](int v, int def) { return (v < 20 || v > 5000) ? def : v; };
   int tree = sane(settings_.Int("MainWin", "TreeWidth", std::max(260, width() / 4)), 260);
   int filter = sane(settings_.Int("MainWin", "FilterHeight", 193), 193);
-  mainSplit_->setSizes({tree, std::max(200, width() - tree)});
-  leftSplit_->setSizes({filter, std::max(100, height() - filter)});
+  treeWidth_ = new SplitterSize(mainSplit_, tree);
+  filterHeight_ = new SplitterSize(leftSplit_, filter);
   lists_->ReadSettings();
   bool decimal = settings_.Int("Debug", "Dec", 0) == 1;
   actions_->Get("actDecimal")->setChecked(decimal);
@@ -254,8 +254,8 @@ void MainWindow::ReadSettings() {
 
 void MainWindow::WriteSettings() {
   settings_.StoreBounds(this, "MainWin");
-  settings_.SetInt("MainWin", "TreeWidth", mainSplit_->sizes().value(0));
-  settings_.SetInt("MainWin", "FilterHeight", leftSplit_->sizes().value(0));
+  settings_.SetInt("MainWin", "TreeWidth", treeWidth_->Value());
+  settings_.SetInt("MainWin", "FilterHeight", filterHeight_->Value());
   lists_->WriteSettings();
   settings_.SetInt("Debug", "Dec", lists_->Decimal() ? 1 : 0);
   if (!settings_.Has("ComPort", "COM")) settings_.SetInt("ComPort", "COM", 1);
@@ -292,9 +292,17 @@ void MainWindow::OpenStartProject() {
 // --- Files ------------------------------------------------------------------
 
 bool MainWindow::NewProject() {
-  if (!doc_->New()) return false;
-  projectCmds_->EditParams();
-  return true;
+  // The new project's parameters are asked before the open project is
+  // closed: "Отмена" there leaves it as it is.
+  return doc_->New([this](ProjectSettings& settings) {
+    TProject draft;
+    draft.Settings = settings;
+    TProjectParamsForm f(draft, this);
+    f.Load();
+    if (f.exec() != QDialog::Accepted) return false;
+    settings = draft.Settings;
+    return true;
+  });
 }
 
 bool MainWindow::OpenProjectFile(const std::string& path) {
@@ -339,6 +347,8 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 // --- The document shown -------------------------------------------------------
 
 void MainWindow::UpdateTitle() {
+  // With no project there is nothing to save or print.
+  for (const char* a : {"actSave", "actSaveAs", "actPrint"}) actions_->Get(a)->setEnabled(doc_->Exists());
   const std::string& file = doc_->Project().FileName;
   QString title = QString::fromUtf8(kCaption);
   if (!file.empty() || doc_->Exists())

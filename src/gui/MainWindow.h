@@ -119,6 +119,8 @@ class MainWindow : public QMainWindow {
   CompareDock* compare_ = nullptr;
   QSplitter* leftSplit_ = nullptr;
   QSplitter* mainSplit_ = nullptr;
+  SplitterSize* treeWidth_ = nullptr;
+  SplitterSize* filterHeight_ = nullptr;
   QLabel* fileLabel_ = nullptr;
   QLabel* msgLabel_ = nullptr;
   QLabel* timeLabel_ = nullptr;

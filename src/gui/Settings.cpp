@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include <QEvent>
+#include <QSplitter>
 #include <QWidget>
 
 
@@ -18,6 +20,26 @@ void MvSettings::RestoreBounds(QWidget* w, const char* section, QRect def) const
     y = def.y();
   }
   w->setGeometry(x, y, wd, ht);
+}
+
+SplitterSize::SplitterSize(QSplitter* splitter, int first) : QObject(splitter), splitter_(splitter), first_(first) {
+  // The other pane takes what the window gains or loses.
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  splitter->installEventFilter(this);
+  // Only a drag of the handle moves it (setSizes does not).
+  connect(splitter, &QSplitter::splitterMoved, this, [this] { first_ = splitter_->sizes().value(0); });
+  Apply();
+}
+
+void SplitterSize::Apply() {
+  const int total = splitter_->orientation() == Qt::Horizontal ? splitter_->width() : splitter_->height();
+  splitter_->setSizes({first_, std::max(1, total - first_ - splitter_->handleWidth())});
+}
+
+bool SplitterSize::eventFilter(QObject* o, QEvent* e) {
+  if (o == splitter_ && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) Apply();
+  return false;
 }
 
 void MvSettings::StoreBounds(const QWidget* w, const char* section) {

@@ -1,12 +1,14 @@
 #pragma once
 // The window settings in "cfg/mv.ini" of the program folder: the file is
 // parsed once for the whole program (ProgramFolder) and written at close.
+#include <QObject>
 #include <QRect>
 #include <QString>
 #include <string>
 
 #include "platform/ProgramFolder.h"
 
+class QSplitter;
 class QWidget;
 
 namespace mv {
@@ -31,6 +33,25 @@ class MvSettings {
 
  private:
   ProgramFolder home_;
+};
+
+// The size of a splitter's first pane as the settings keep it. A splitter
+// shares out its room anew while the window is laid out (before it is shown,
+// and while a pane is hidden), which would shrink the pane a little at every
+// start; so the pane keeps the remembered size through every resize, until
+// the person drags the handle, and Value() is what was set or dragged to.
+class SplitterSize : public QObject {
+ public:
+  SplitterSize(QSplitter* splitter, int first);
+  int Value() const { return first_; }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  void Apply();
+  QSplitter* splitter_;
+  int first_;
 };
 
 }  // namespace mv

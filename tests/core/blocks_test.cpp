@@ -378,6 +378,33 @@ TEST(DisplayText, SegmentCodes) {
   }
 }
 
+// What a typed text loses on the indicator: the characters of the four
+// digits the segment table lacks, and what comes after the fourth digit.
+TEST(DisplayText, WhatTheIndicatorCannotShow) {
+  struct Case {
+    const char* text;
+    const char* shown;
+    const char* lacking;
+    const char* dropped;
+  } cases[] = {
+      {"12", "  12", "", ""},
+      {"1234.5", "1234.", "", "5"},           // the point stays with the fourth digit
+      {"Pressure 1", "PreP", "res", "sure 1"},  // s goes out as its byte 73, the code of P
+      {"Давление", "D.`.b.k.", "Давл", "ение"},  // their bytes have the point's bit
+      {"S.O.S", " 5.0.5", "", ""},             // in the table, shown by the same segments
+  };
+  for (const auto& c : cases) {
+    const DisplayTextCheck k = CheckDisplayText(c.text);
+    EXPECT_EQ(k.shown, c.shown) << c.text;
+    EXPECT_EQ(k.lacking, c.lacking) << c.text;
+    EXPECT_EQ(k.dropped, c.dropped) << c.text;
+    EXPECT_EQ(DisplayTextNotes(k).empty(), !*c.lacking && !*c.dropped) << c.text;
+  }
+  EXPECT_EQ(DisplayTextNotes(CheckDisplayText("Pressure 1")),
+            "Нет в таблице сегментов: r e s - индикатор покажет вместо них другие сегменты.\r\n"
+            "Индикатор показывает четыре знака: \"sure 1\" не поместится.\r\n");
+}
+
 TEST(Commands, AddInpAndDelInp) {
   TProject p;
   auto* t1 = Add(p, "TRIG", "Pump 1");

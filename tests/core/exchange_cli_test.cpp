@@ -72,7 +72,7 @@ TEST(ExchangeCli, ExportAndImportAGroup) {
 
   CliRun ok = Cli("import-group " + f + " " + set + ".cpy --under 1 --old 1 --new 2");
   EXPECT_EQ(ok.code, 0) << ok.out;
-  EXPECT_EQ(ok.out, "");
+  EXPECT_EQ(ok.out, U8(u8"Импортировано логических блоков: 2\n"));
   TProject p;
   ASSERT_TRUE(OpenProject(p, f).ok);
   ASSERT_EQ(p.Groups.items.size(), 2u);
@@ -150,7 +150,8 @@ TEST(ExchangeCli, ServiceCommands) {
   CliRun irr = Cli("transform " + f + " irregular-to-req");
   EXPECT_EQ(irr.out, U8(u8"Выполнено 1 коррекций:\nНасос 1\nЗамена типа тегов. С иррегуальных на по запросу\n"));
   EXPECT_EQ(Cli("transform " + f + " irregular-tags").out, U8(u8"Корректировать нечего.\n"));
-  EXPECT_EQ(Cli("transform " + f + " legacy").out, "");
+  EXPECT_EQ(Cli("transform " + f + " legacy").out,
+            U8(u8"Устаревших блоков (MACH, MCHA, ZDVR, ZDVC, ZDVH, RKSV) не найдено - преобразовывать нечего.\n"));
 
   // The pump reads the valve and the valve the pump: a cycle stays as it is.
   CliRun order = Cli("auto-order " + f);

@@ -379,8 +379,9 @@ TEST(GroupImport, RecordsWrittenFromTheLayout) {
   EXPECT_EQ(o.Value, "1");
   EXPECT_EQ(o.ValueBackup(), "9");
   EXPECT_EQ(o.TagAccess, 2);
-  EXPECT_EQ(o.TagArcId, 3);  // "HOUR" here too
-  EXPECT_EQ(o.TagMesId, 0);  // another message has number 4 here
+  EXPECT_EQ(o.TagArcId, 3);  // as the record holds them
+  EXPECT_EQ(o.TagMesId, 4);
+  EXPECT_TRUE(r.missingEntries.empty());
   EXPECT_EQ(o.TagMesPlace(), "Hall");
   EXPECT_EQ(o.TagMesText(), "Alarm");
   EXPECT_EQ(o.TagMesUseText, 1);
@@ -391,6 +392,47 @@ TEST(GroupImport, RecordsWrittenFromTheLayout) {
   EXPECT_EQ(o.OnlineValid, 0);
   EXPECT_EQ(odv->Comps[0].RefAddr, kRefEmpty);  // 0x0020 is not in the set
   EXPECT_EQ(odv->Comps[2].Value, "100000");
+}
+
+// The import keeps what the records say of the tags (update kind, archive
+// and message) and reports the entries the project lacks, and the blocks
+// the fast mode skipped: "Насос 1" is not in "Датчик давления насоса 1".
+TEST(GroupImport, TheReportNamesSkippedBlocksAndMissingEntries) {
+  TempDir dir;
+  TProject src;
+  src.Groups.items = {{1, 0, "Насос 1", "Насос 1*", "LA"}};
+  src.Archives.items = {{1, "MINUTE", 60000, 100, ""}};
+  src.Messages.items = {{2, "Авария"}};
+  TBaseDevice* pump = Add(src, "TRIG", "Насос 1", "P1");
+  pump->EnableTag(2, 0, 0, 1);  // RW, on request
+  pump->Comps[2].TagArcId = 1;
+  pump->Comps[2].TagMesId = 2;
+  Add(src, "ODV", "Датчик давления насоса 1", "S")->GroupStr = "LA";
+  ASSERT_TRUE(ExportGroup(src, 1, dir / "pump", nullptr).ok);
+  ExchangeSet set = ReadSet(dir / "pump");
+
+  TProject p;
+  p.Archives.items = {{1, "MINUTE", 60000, 100, ""}};  // no messages
+  ImportOptions o = InitialImportOptions(set);
+  o.newText = "Насос 2";
+  SyncFastFields(o);
+  ASSERT_TRUE(AcceptImportOptions(o));
+  ImportResult r = ImportGroup(p, set, 0, o, nullptr);
+  ASSERT_TRUE(r.ok) << r.message;
+  ASSERT_EQ(r.blocks, (std::vector<uint16_t>{0}));
+  const TDevComp& out = p.Dev(0)->Comps[2];
+  EXPECT_EQ(out.TagAccess, 0);
+  EXPECT_EQ(out.TagExtType, 1);
+  EXPECT_EQ(out.TagArcId, 1);
+  EXPECT_EQ(out.TagMesId, 2);
+  EXPECT_EQ(ImportReport(o, r),
+            "Импортировано логических блоков: 1\r\n"
+            "Пропущено логических блоков: 1 (быстрое копирование берёт блок, только если его название содержит "
+            "\"Насос 1\"):\r\n"
+            "  ODV Датчик давления насоса 1\r\n"
+            "В проекте нет архивов и сообщений, на которые указывают импортированные теги (без них эта связь при "
+            "сохранении пропадёт):\r\n"
+            "  0000 TRIG_P1_Output - сообщение 2 \"Авария\"\r\n");
 }
 
 // A body that ends early yields zeros, never the next block's header: the

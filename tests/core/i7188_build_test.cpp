@@ -1,7 +1,9 @@
 // Preparing the controller disk: compaction, the block type list and the two
 // generated sources, and the order of the preparation around the batches.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "LoaderHome.h"
@@ -183,6 +185,47 @@ TEST_F(Preparation, AMissingListOrAnUnwritableSourceStopsBeforeTheBatch) {
   PrepareLoadFiles(h.folder(), p, I7188Platform::MiniOs7v1, s2);
   EXPECT_EQ(s2.questions, "Не могу создать файл: " + (h / "Progs/icpcon7k/_devdef1.cpp") + "\n");
   EXPECT_FALSE(h.Exists("Progs/i7188xa/go.log"));
+}
+
+// The installed files of the build, per platform: each missing one is named
+// with its place, and only the platforms that need it miss it.
+TEST(BuildInputs, EachPlatformNamesWhatItLacks) {
+  using P = I7188Platform;
+  const struct {
+    const char* removed;
+    const char* named;  // below the program folder
+    std::vector<P> needing;
+  } cases[] = {
+      {"Progs/devices/_devlist.dat", "Progs/devices/_devlist.dat", {P::RomDos, P::MiniOs7v1, P::MiniOs7v2, P::Ethernet}},
+      // Only the generated sources left: the runtime's own are missing.
+      {"Progs/icpcon7k/runtime.cpp", "Progs/icpcon7k", {P::RomDos, P::MiniOs7v1, P::MiniOs7v2, P::Ethernet}},
+      {"Progs/i7188xa/go.bat", "Progs/i7188xa/go.bat", {P::MiniOs7v1}},
+      {"Utils/Loader7188/romdisk.bat", "Utils/Loader7188/romdisk.bat", {P::RomDos}},
+      {"DiskPLC/ldr.exe", "DiskPLC/ldr.exe", {P::Ethernet}},
+  };
+  for (const auto& c : cases) {
+    LoaderHome h;
+    h.InstallBatches();
+    h.Write("Progs/icpcon7k/_devdef1.cpp", "");
+    std::filesystem::remove(h / c.removed);
+    for (P pl : {P::RomDos, P::MiniOs7v1, P::MiniOs7v2, P::Ethernet}) {
+      const std::string m = MissingBuildInputs(h.folder(), pl);
+      const bool needs = std::find(c.needing.begin(), c.needing.end(), pl) != c.needing.end();
+      EXPECT_EQ(m.find(h / c.named + " - ") != std::string::npos, needs) << c.removed << " " << PlatformFolder(pl) << m;
+      EXPECT_EQ(m.empty(), !needs) << c.removed << " " << PlatformFolder(pl);
+    }
+  }
+
+  // A batch that is no executable runs only through the runner of [Tools].
+  LoaderHome h;
+  h.InstallBatches();
+  ::chmod((h / "Progs/i7188ex/go.bat").c_str(), 0644);
+  EXPECT_NE(MissingBuildInputs(h.folder(), P::Ethernet).find(h / "Progs/i7188ex/go.bat" + " - пакет сборки среды исполнения "
+                                                             "для платформы i7188ex: не запускается"),
+            std::string::npos);
+  ProgramFolder withRunner = h.folder();
+  withRunner.SetSetting("Tools", "BatchRunner", "/bin/sh");
+  EXPECT_EQ(MissingBuildInputs(withRunner, P::Ethernet), "");
 }
 
 TEST_F(Preparation, AFailedSaveBuildsNothing) {

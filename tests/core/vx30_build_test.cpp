@@ -4,6 +4,9 @@
 #include "BuildPaths.h"
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "Vx30Support.h"
 #include "model/Project.h"
 #include "project/ProjectFile.h"
@@ -28,6 +31,7 @@ class BuildHome {
     MakeDirs(home / "progs/texas/work");
     MakeDirs(home / "progs/texas/ic");
     MakeDirs(home / "Projects");
+    test::InstallVxSources(home.path());
     for (const char* tool : {"a430", "xlink"}) {
       std::string path = Ic(std::string(tool) + ".exe");
       // "Программа" in code page 866, a run of six blanks, a backspace and a form feed.
@@ -115,8 +119,6 @@ TEST(Vx30Build, ToolFailuresStopTheBuild) {
   };
   const Case cases[] = {
       {"assembler fails", [](const BuildHome& h) { h.ExitCode("a430", 1); }, "Ошибка компиляции проекта!", false},
-      {"assembler missing", [](const BuildHome& h) { ::unlink(h.Ic("a430.exe").c_str()); },
-       "Ошибка компиляции проекта!", false},
       {"linker fails", [](const BuildHome& h) { h.ExitCode("xlink", 2); }, "Ошибка создания исполняемого файла!", true},
   };
   for (const auto& c : cases) {
@@ -128,6 +130,56 @@ TEST(Vx30Build, ToolFailuresStopTheBuild) {
     EXPECT_EQ(std::string(lines.back()), c.lastLine) << c.name;
     EXPECT_EQ(!h.Args("xlink").empty(), c.linkerRan) << c.name;
   }
+}
+
+// The installed files are checked before anything is asked, written or
+// started, and the message names each missing one with its place.
+TEST(Vx30Build, MissingInputsAreNamedBeforeAnythingRuns) {
+  struct Case {
+    const char* name;
+    std::function<void(const BuildHome&)> setup;
+    std::vector<std::string> named;  // below the program folder
+  };
+  const Case cases[] = {
+      {"assembler", [](const BuildHome& h) { ::unlink(h.Ic("a430.exe").c_str()); }, {"progs/texas/ic/a430.exe"}},
+      {"module and main file",
+       [](const BuildHome& h) {
+         ::unlink(h.Work("modules/p149_3.asm").c_str());
+         ::unlink(h.Work("main.asm").c_str());
+       },
+       {"progs/texas/work/main.asm", "progs/texas/work/modules/p149_3.asm"}},
+      {"block classes", [](const BuildHome& h) { ::unlink(h.Work("core/dev_trig.asm").c_str()); },
+       {"progs/texas/work/core"}},
+      {"linker not executable, no runner", [](const BuildHome& h) { ::chmod(h.Ic("xlink.exe").c_str(), 0644); },
+       {"progs/texas/ic/xlink.exe - компоновщик MSP430: не запускается"}},
+  };
+  for (const auto& c : cases) {
+    BuildHome h;
+    const std::string file = h.Project();
+    c.setup(h);
+    RecordingSink sink(Answer::No);
+    EXPECT_EQ(Build(h, file, sink), 1) << c.name;
+    EXPECT_TRUE(StartsWith(sink.questions, "Не установлены средства сборки (программа ПЛК VX-30, модуль p149_3):"))
+        << c.name << cp1251::toUtf8(sink.questions);
+    for (const std::string& n : c.named)
+      EXPECT_NE(sink.questions.find(h.home / n), std::string::npos) << c.name << ": " << n;
+    EXPECT_EQ(std::count(sink.questions.begin(), sink.questions.end(), '\n'), c.named.size() + 2) << c.name;
+    EXPECT_EQ(sink.lines, "Ошибка сборки проекта!\n") << c.name;
+    EXPECT_FALSE(FileExists(h.home / "Projects/line1_load.ziv")) << c.name;
+    EXPECT_FALSE(FileExists(h.Work("prjset.asm"))) << c.name;
+    EXPECT_TRUE(h.Args("a430").empty() && h.Args("xlink").empty()) << c.name;
+  }
+
+  // A runner named in [Tools] starts a tool that is no executable itself.
+  BuildHome h;
+  const std::string file = h.Project();
+  ::chmod(h.Ic("xlink.exe").c_str(), 0644);
+  ProgramFolder folder(h.home.path());
+  folder.SetSetting("Tools", "ExeRunner", "/bin/bash");
+  ASSERT_TRUE(folder.SaveConfig());
+  RecordingSink sink(Answer::No);
+  EXPECT_EQ(Build(h, file, sink), 0) << cp1251::toUtf8(sink.lines + sink.questions);
+  EXPECT_FALSE(h.Args("xlink").empty());
 }
 
 TEST(Vx30Build, UpdateKindsAreCorrectedOnlyWhenAllowed) {

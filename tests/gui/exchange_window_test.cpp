@@ -259,6 +259,45 @@ class ExchangeWindowTest : public QObject {
     QVERIFY(!from->Doc().Modified());
   }
 
+  // An import that leaves a block behind, into a new project without the
+  // archive its tag uses, shows its report; the tag keeps its update kind
+  // and archive as the record holds them.
+  void importReportShowsSkippedBlocksAndMissingEntries() {
+    auto c = [](const char* utf8) { return S(QString::fromUtf8(utf8)); };
+    TProject src;
+    src.Settings.ProjectName = "P src";
+    src.Archives.items = {{1, "MINUTE", 60000, 100, ""}};
+    for (const char* n : {"Насос 1", "Датчик давления насоса 1"}) CreateBlockAsDialog(src, "TRIG", c(n), "", 0);
+    src.Edit(0)->EnableTag(2, 0, 0, 1);
+    src.Edit(0)->Comps[2].TagArcId = 1;
+    src.Edit(1)->GroupStr = "LA";
+    AddGroup(src, 0, c("Насос 1"), c("Насос 1*"), "LA");
+    auto from = Open(Save(src, "report-src"));
+    QVERIFY(from && from->Groups()->SelectGroup(1));
+    const std::string set = home_ + "/sets/report.cpy";
+    WhenFileDialog(set);
+    Run(*from, "actGroupExport");
+
+    MainWindow to{ProgramFolder(home_)};
+    QVERIFY(to.Doc().New());
+    QVERIFY(to.Groups()->SelectGroup(0));
+    QString report;
+    WhenFileDialog(set);
+    WhenImportForm(QStringLiteral("Насос 1"), QStringLiteral("Насос 2"));
+    WhenShown<TTextForm>([&](TTextForm* f) { report = f->Text()->toPlainText(); });
+    Run(to, "actGroupImport");
+    QVERIFY2(errors_.empty(), qPrintable(errors_.value(0)));
+    QVERIFY2(report.contains(QStringLiteral("Пропущено логических блоков: 1 (быстрое копирование берёт блок, только "
+                                            "если его название содержит \"Насос 1\"):\n  TRIG Датчик давления насоса 1\n")) &&
+                 report.contains(QStringLiteral(" - архив 1 \"MINUTE\"")),
+             qPrintable(report));
+    const TBaseDevice* pump = to.Doc().Project().Dev(0);
+    QVERIFY(pump && pump->Name == c("Насос 2"));
+    QCOMPARE(int(pump->Comps[2].TagExtType), 1);
+    QCOMPARE(pump->Comps[2].TagArcId, 1);
+    QVERIFY(!to.Doc().Project().Dev(1));
+  }
+
   // Nothing of a refused exchange reaches the project or its undo stack.
   void refusedExchangesChangeNothing() {
     auto w = Open(MakeLine("refusals"));

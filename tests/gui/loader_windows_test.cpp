@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <cerrno>
@@ -26,6 +27,10 @@
 #include "LoadChoiceDialog.h"
 #include "LoaderHome.h"
 #include "LoaderWindows.h"
+#include "ActionTable.h"
+#include "BlockPanel.h"
+#include "Document.h"
+#include "MainWindow.h"
 #include "PortField.h"
 #include "Prompts.h"
 #include "QtText.h"
@@ -144,7 +149,7 @@ void StopAt(LoaderWindow& w, const QString& line, const char* snap = nullptr) {
 class LoaderWindowsTest : public QObject {
   Q_OBJECT
 
-  QStringList questions_;
+  QStringList questions_, errors_;
   std::function<Answer(const QString&, Buttons)> answer_;
 
   // The program folder with the port COM<n> mapped to the device.
@@ -160,9 +165,13 @@ class LoaderWindowsTest : public QObject {
       questions_ << text;
       return answer_ ? answer_(text, b) : GuiSink::Default(b);
     };
+    // Error boxes and messages (the error icon is the error prompt's).
+    CurrentPrompts().error = [this](QWidget*, const QString& text) { errors_ << text; };
+    CurrentPrompts().info = [this](QWidget*, const QString& text) { errors_ << text; };
   }
   void init() {
     questions_.clear();
+    errors_.clear();
     answer_ = nullptr;
   }
 
@@ -385,10 +394,12 @@ class LoaderWindowsTest : public QObject {
       QVERIFY2(w.PortList()->currentIndex() == c.port, c.name);
       QVERIFY2(w.PlatformList()->currentIndex() == c.platform, c.name);
       QCOMPARE(QString::fromStdString(w.Console().PortName()), QString::number(c.port + 1));
-      // Without a platform "Запись!" does nothing.
+      // Without a platform "Запись!" does nothing but say why.
       w.Write();
       QVERIFY2(w.Busy() == (c.platform >= 0), c.name);
       QTRY_VERIFY_WITH_TIMEOUT(!w.Busy(), kLoadMs);
+      if (c.platform < 0)
+        QCOMPARE(Lines(w.Memo()), QStringList{U("Платформа не выбрана: выберите её в списке \"Платформа\".")});
     }
 
     // Closing keeps the choice for this project and as the last one.
@@ -418,18 +429,151 @@ class LoaderWindowsTest : public QObject {
   }
 
   // "Загрузчик I-7188" opens the COM window for the I-7188XA and the TCP
-  // window for every other platform.
+  // window for every other platform, without blocking the main window; an
+  // open window of the project's platform is raised, not doubled.
   void openingFunctionChoosesTheWindow() {
     LoaderHome h;
     TProject p;
     h.MakeProject(p);
+    QWidget main;
     for (int platform : {0, 1, 2}) {
       p.Settings.PlatformId = platform;
-      QString opened;
-      WhenShown<LoaderWindow>([&](LoaderWindow* d) { opened = d->objectName(); }, false);
-      OpenI7188Loader(nullptr, h.folder(), p);
-      QCOMPARE(opened, platform == 0 ? QStringLiteral("TLoaderAForm") : QStringLiteral("TLoaderBForm"));
+      QPointer<LoaderWindow> w = OpenI7188Loader(&main, h.folder(), p);
+      QCOMPARE(w->objectName(), platform == 0 ? QStringLiteral("TLoaderAForm") : QStringLiteral("TLoaderBForm"));
+      QVERIFY(w->isVisible() && !w->isModal());
+      QVERIFY(!QApplication::activeModalWidget());
+      QCOMPARE(OpenI7188Loader(&main, h.folder(), p), w.data());
+      w->close();
+      QTRY_VERIFY(!w);  // a closed window goes
     }
+  }
+
+  // "Прервать" is offered during the whole load: it ends the search for a
+  // running program on a line where nothing answers (otherwise some 25
+  // seconds). Closing the window (Escape) during the search stops the load
+  // and the window goes once it has ended. Each time the port is free.
+  void comStopAndCloseDuringTheSearch() {
+    LoaderHome h;
+    h.InstallBatches();
+    TProject p;
+    h.MakeProject(p);
+    PtyController plc(PtyController::Os::MiniOs7v1);
+    plc.SetFaults({.mute = true});
+    plc.Start();
+    TLoaderAForm w(Mapped(h, 5, plc.Device()), p);
+    w.show();
+    w.PortList()->setCurrentIndex(4);
+    w.PlatformList()->setCurrentIndex(1);
+    QVERIFY(!w.StopButton()->isVisible());
+    QTest::mouseClick(w.WriteButton(), Qt::LeftButton);
+    QVERIFY(w.Busy() && w.StopButton()->isVisible() && w.StopButton()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(plc.BytesReceived() > 0, kLoadMs);
+    Snap(&w, "com-searching");
+    QTest::mouseClick(w.StopButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Busy(), 5000);
+    QCOMPARE(Lines(w.Memo()), (QStringList{U("Поиск работающего модуля..."), U("Загрузка прервана.")}));
+    QVERIFY(!plc.PortOpen());
+    QVERIFY(!w.StopButton()->isVisible() && w.WriteButton()->isEnabled());
+
+    QTest::mouseClick(w.WriteButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(plc.BytesReceived() > 8, kLoadMs);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(w.isVisible());  // it waits for the load to end
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 5000);
+    QVERIFY(!w.Busy());
+    EXPECT_LINES(w.Memo(), U("Поиск работающего модуля..."), U("Прерывание..."), U("Загрузка прервана."));
+    QVERIFY(!plc.PortOpen());
+  }
+
+  // The main window is no modal loop's prisoner while a loader works: its
+  // trees answer, and a change to the project (which the load builds from)
+  // is refused with a message that says why, until the load has ended.
+  void mainWindowStaysUsableWhileALoaderWorks() {
+    LoaderHome h;
+    h.InstallBatches();
+    TProject made;
+    h.MakeProject(made);
+    PtyController plc(PtyController::Os::MiniOs7v1);
+    plc.SetFaults({.mute = true});
+    plc.Start();
+    ProgramFolder home = Mapped(h, 5, plc.Device());
+    home.SetSettingInt("ComPort", "LoaderAPort", 4);
+    home.SetSetting("ComPort", "LoaderAPlatform", "ICPCON I-7188XA MiniOS7 ver 1.xx");
+    MainWindow main(home);
+    QVERIFY(main.OpenProjectFile(h / "Projects/line1.ziv"));
+    main.show();
+    main.Actions().Get("actLoaderI7188")->trigger();
+    QPointer<TLoaderAForm> w = main.findChild<TLoaderAForm*>();
+    QVERIFY(w && w->isVisible());
+    w->Write();
+    QTRY_VERIFY_WITH_TIMEOUT(plc.BytesReceived() > 0, kLoadMs);
+    QVERIFY(!QApplication::activeModalWidget() && main.isEnabled());
+    QVERIFY(main.Blocks()->SelectBlock(1));
+    Snap(&main, "main-while-loading");
+    errors_.clear();
+    auto rename = [&] { return main.Doc().Change("rename", [&] { main.Doc().Project().Edit(0)->Name = "X"; }); };
+    QVERIFY(!rename());
+    QCOMPARE(Q(main.Doc().Project().Dev(0)->Name), U("Блок CNT"));
+    QCOMPARE(errors_.size(), 1);
+    QVERIFY(errors_[0].contains(U("Прервать")));
+    w->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!w, 5000);
+    QVERIFY(rename());
+    QVERIFY(!plc.PortOpen());
+  }
+
+  // What a load changes in the project opened in the main window (the saved
+  // values taken from the controller) is one step of its undo.
+  void savedValuesOfALoadAreAnUndoStep() {
+    LoaderHome h;
+    h.InstallBatches();
+    TProject made;
+    h.MakeProject(made);
+    PtyController plc(PtyController::Os::MiniOs7v1, true);
+    plc.stored = {{"CNT", 0, 0, 0x10}};
+    plc.Start();
+    ProgramFolder home = Mapped(h, 5, plc.Device());
+    home.SetSettingInt("ComPort", "LoaderAPort", 4);
+    home.SetSetting("ComPort", "LoaderAPlatform", "ICPCON I-7188XA MiniOS7 ver 1.xx");
+    MainWindow main(home);
+    QVERIFY(main.OpenProjectFile(h / "Projects/line1.ziv"));
+    main.Actions().Get("actLoaderI7188")->trigger();
+    QPointer<TLoaderAForm> w = main.findChild<TLoaderAForm*>();
+    QVERIFY(w);
+    w->Console().SetTimeScale(kPace);
+    WhenShown<TLoaderADlg1Form>([&](TLoaderADlg1Form* d) { QTest::mouseClick(d->HotButton(), Qt::LeftButton); });
+    w->Write();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Busy(), kLoadMs);
+    auto value = [&] { return Q(main.Doc().Project().Dev(0)->Comps[main.Doc().Project().Dev(0)->FindOutput(0)].Value); };
+    QCOMPARE(value(), QStringLiteral("16"));
+    QCOMPARE(Q(main.Doc().Undo().UndoName()), U("загрузка в ПЛК"));
+    QVERIFY(main.Doc().Modified());
+    QVERIFY(main.Doc().UndoStep());
+    QCOMPARE(value(), QStringLiteral("0"));
+    QVERIFY(!main.Doc().Modified());
+    w->close();
+  }
+
+  // On a program folder without the controller tools the load names, in one
+  // error box, what is missing and where it goes, and sends nothing.
+  void comMissingToolsAreNamedOnce() {
+    LoaderHome h;  // no batches installed
+    TProject p;
+    h.MakeProject(p);
+    PtyController plc(PtyController::Os::MiniOs7v2);
+    plc.Start();
+    TLoaderAForm w(Mapped(h, 5, plc.Device()), p);
+    w.show();
+    w.PortList()->setCurrentIndex(4);
+    w.PlatformList()->setCurrentIndex(2);
+    w.Write();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Busy(), kLoadMs);
+    QCOMPARE(errors_.size(), 1);
+    QVERIFY(errors_[0].contains(QString::fromStdString(h / "Progs/i7188xa2/go.bat")));
+    QVERIFY(errors_[0].contains(U("Controller tools")));
+    QVERIFY(questions_.isEmpty());
+    QCOMPARE(Lines(w.Memo()), QStringList{U("Загрузка не начата: не установлены средства сборки программы ПЛК.")});
+    QCOMPARE(plc.BytesReceived(), uint64_t{0});
   }
 
   // The TCP load into a running controller: saved values first, then the
@@ -538,6 +682,7 @@ class LoaderWindowsTest : public QObject {
   void vx30Build() {
     test::TempDir home;
     for (const char* dir : {"progs/texas/work", "progs/texas/ic", "Projects"}) MakeDirs(home / dir);
+    test::InstallVxSources(home.path());
     const std::string tool =
         "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/$(basename \"$0\").pid\"\n"
         "if [ -e \"$(dirname \"$0\")/hang\" ]; then sleep 60 & wait; fi\necho \"$(basename \"$0\") ready\"\n";
@@ -591,24 +736,46 @@ class LoaderWindowsTest : public QObject {
   }
 
   // "Загрузчик VX-30" keeps its window for the next use, with its log
-  // emptied when it shows again.
+  // emptied when it shows again; it does not block the main window.
   void vx30WindowIsKept() {
     test::TempDir home;
     TProject p;
     QWidget main;
     for (int use = 0; use < 2; ++use) {
-      QString shownLog = "none";
-      WhenShown<TVx30LoaderForm>(
-          [&](TVx30LoaderForm* w) {
-            shownLog = w->Memo()->toPlainText();
-            w->Sink().Log("used");
-            w->Sink().Flush();
-          },
-          false);
-      OpenVx30Loader(&main, ProgramFolder(home.path()), p);
-      QCOMPARE(shownLog, QString());
+      LoaderWindow* w = OpenVx30Loader(&main, ProgramFolder(home.path()), p);
+      QVERIFY(w->isVisible() && !QApplication::activeModalWidget());
+      QCOMPARE(w->Memo()->toPlainText(), QString());
+      w->Sink().Log("used");
+      w->Sink().Flush();
+      w->close();
     }
     QCOMPARE(main.findChildren<TVx30LoaderForm*>().size(), 1);
+  }
+
+  // Without the build's installed files "Сборка" names them before it asks
+  // anything; "Записать" without a built program says so and what to do.
+  void vx30WithoutTheTools() {
+    test::TempDir home;
+    TProject p;
+    p.FileName = home / "Projects/line1.ziv";
+    TVx30LoaderForm w(ProgramFolder(home.path()), p);
+    w.show();
+    QTest::mouseClick(w.BuildButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Busy(), kLoadMs);
+    QVERIFY(questions_.isEmpty());
+    QCOMPARE(errors_.size(), 1);
+    for (const char* f : {"progs/texas/work/main.asm", "progs/texas/ic/a430.exe", "progs/texas/ic/xlink.exe"})
+      QVERIFY2(errors_[0].contains(QString::fromStdString(home / f)), f);
+    QCOMPARE(Lines(w.Memo()), QStringList{U("Ошибка сборки проекта!")});
+    QVERIFY(!FileExists(home / "progs/texas/work/prjset.asm"));
+
+    QTest::mouseClick(w.WriteButton(), Qt::LeftButton);
+    QVERIFY(!w.Busy());
+    Snap(&w, "vx30-no-image");
+    EXPECT_LINES(w.Memo(), U("Нет программы для записи: ") + QString::fromStdString(home / "progs/texas/work/Release/auto.txt") + U(" не создан."),
+                 U("Сначала соберите проект ") + QString::fromStdString(p.FileName) + U(" кнопкой \"Сборка\"."),
+                 U("Ошибка загрузки программы!"));
+    QVERIFY(!Lines(w.Memo()).contains(U("Нет активного проекта.")));
   }
 
   // "Записать": the linked image into the bootstrap loader stand-in, checked

@@ -4,6 +4,7 @@
 #include "GuiTestMain.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QTabWidget>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "ActionTable.h"
 #include "BlockCommands.h"
@@ -289,6 +291,98 @@ class MainWindowTest : public QObject {
     WriteText(home_ + "/cfg/mv.ini", std::string("[MainWin]\r\nWidth=-7\r\nTreeWidth=abc\r\n\0\x01garbage", 45));
     MainWindow w2{ProgramFolder(home_)};
     QCOMPARE(w2.width(), QApplication::primaryScreen()->availableGeometry().width() * 4 / 5);
+  }
+
+  // Every size and position the window remembers comes back as it was left,
+  // start after start without being touched: the values of a first start
+  // with the defaults, and values a person left (a group tree of 174).
+  void settingsRoundTripOverSeveralStarts() {
+    std::string f = MakeProject("drift", {{"TRIG", "T"}});
+    std::vector<std::string> keys = {"Left", "Top", "Width", "Height", "TreeWidth", "FilterHeight", "ListHeight"};
+    for (int i = 0; i < 7; ++i) {
+      keys.push_back("ListInpCol" + std::to_string(i));
+      keys.push_back("ListCompCol" + std::to_string(i));
+    }
+    auto stored = [&] {
+      IniFile ini;
+      ini.Load(home_ + "/cfg/mv.ini");
+      std::map<std::string, int> v;
+      for (const std::string& k : keys) v[k] = ini.ReadInteger("MainWin", k, -1);
+      return v;
+    };
+    int groupTreeHeight = -1;
+    auto start = [&] {
+      MainWindow w{ProgramFolder(home_)};
+      w.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&w));
+      QVERIFY(w.OpenProjectFile(f));
+      QVERIFY(w.Blocks()->SelectBlock(0));
+      QTest::qWait(50);
+      groupTreeHeight = w.Groups()->height();
+      QVERIFY(w.close());
+    };
+    auto text = [](const std::map<std::string, int>& v) {
+      std::string t;
+      for (const auto& [k, x] : v) t += k + "=" + std::to_string(x) + " ";
+      return t;
+    };
+    start();
+    const std::map<std::string, int> first = stored();
+    for (int n = 0; n < 3; ++n) {
+      start();
+      QVERIFY2(stored() == first, (std::to_string(n) + ": " + text(stored()) + "\nfirst: " + text(first)).c_str());
+    }
+
+    IniFile ini;
+    QVERIFY(ini.Load(home_ + "/cfg/mv.ini"));
+    const std::map<std::string, int> left = {{"Left", 31},         {"Top", 42},          {"Width", 1010},     {"Height", 690},
+                                             {"TreeWidth", 300},   {"FilterHeight", 174}, {"ListHeight", 160}, {"ListInpCol0", 170},
+                                             {"ListCompCol3", 95}, {"ListCompCol6", 200}};
+    for (const auto& [k, v] : left) ini.WriteInteger("MainWin", k, v);
+    QVERIFY(ini.Save(home_ + "/cfg/mv.ini"));
+    for (int n = 0; n < 3; ++n) {
+      start();
+      const std::map<std::string, int> now = stored();
+      for (const auto& [k, v] : left) QVERIFY2(now.at(k) == v, (std::to_string(n) + ": " + text(now)).c_str());
+      QCOMPARE(groupTreeHeight, 174);  // and the window shows it so
+    }
+  }
+
+  // With nothing open there is nothing to save or print. "Создать проект"
+  // asks about the open project's changes first and closes it only after
+  // "Ок" of the new project's parameters; "Отмена" leaves it as it was.
+  void projectCommandsWithNothingOpen() {
+    MainWindow w{ProgramFolder(home_)};
+    for (const char* a : {"actSave", "actSaveAs", "actPrint"}) QVERIFY2(!w.Actions().Get(a)->isEnabled(), a);
+    QVERIFY(!w.Doc().Save() && !w.Doc().SaveAs());
+    QVERIFY(!FileExists(home_ + "/Projects/saved.ziv"));  // the name the input box would give
+
+    const std::string f = MakeProject("keep", {{"TRIG", "T"}});
+    QVERIFY(w.OpenProjectFile(f));
+    for (const char* a : {"actSave", "actSaveAs", "actPrint"}) QVERIFY2(w.Actions().Get(a)->isEnabled(), a);
+    QVERIFY(w.Doc().Change("rename", [&] { w.Doc().Project().Edit(0)->Name = "Renamed"; }));
+    questions_.clear();
+    answer_ = Answer::No;
+    bool shownAfterTheQuestion = false;
+    WhenDialog<TProjectParamsForm>([&](TProjectParamsForm*) { shownAfterTheQuestion = questions_.size() == 1; }, false);
+    QVERIFY(!w.NewProject());
+    QVERIFY(shownAfterTheQuestion);
+    QCOMPARE(questions_.front(), QStringLiteral("Сохранить предыдущие изменения?"));
+    QCOMPARE(w.Doc().Project().FileName, f);
+    QCOMPARE(w.Doc().Project().Dev(0)->Name, std::string("Renamed"));
+    QVERIFY(w.Doc().Modified() && w.Doc().Undo().CanUndo());
+
+    WhenDialog<TProjectParamsForm>([](TProjectParamsForm* d) {
+      d->ProjectName()->setText(QStringLiteral("Новый"));
+      emit d->findChild<QDialogButtonBox*>()->accepted();  // "Ок"
+    });
+    QVERIFY(w.NewProject());
+    const TProject& p = w.Doc().Project();
+    QVERIFY(p.FileName.empty() && !p.Dev(0));
+    QCOMPARE(Q(p.Settings.ProjectName), QStringLiteral("Новый"));
+    QVERIFY(w.Doc().Modified());
+    QVERIFY(w.Actions().Get("actSave")->isEnabled());
+    answer_ = Answer::No;
   }
 
   void groupDragAndDrop() {

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +45,7 @@
 #include "project/ProjectFile.h"
 #include "types/NameForms.h"
 #include "types/ParamForms.h"
+#include "types/PtblTextForm.h"
 #include "types/RefaEditForm.h"
 #include "types/SeqEditForm.h"
 
@@ -376,11 +378,8 @@ class TypeEditorsTest : public QObject {
       size_t comp;  // counted from the end when the rows were just added
       const char* name;
     };
-    Select(kPtbl, In(), -1);
-    Press(In(), QKeyCombination(Qt::Key_Insert));
     const TextCase texts[] = {
         {kLcd, false, 0, "Hello", 2, "Hello"},
-        {kPtbl, true, 0, "1.5", Dev(kPtbl).Comps.size() - 1, "Text:   1.5"},
         {kMdta, false, 0, "*10 /4 +", 14, "*10 /4"},
         {kMdbr, false, 0, "Speed", 0, "Speed"},
     };
@@ -393,6 +392,28 @@ class TypeEditorsTest : public QObject {
       Press(list, Qt::ALT | Qt::Key_V);
       QCOMPARE(Dev(t.addr).Comps[t.comp].Name, std::string(t.name));
     }
+
+    // A PTBL text: the dialog draws the four digits the indicator will show
+    // and says, while the text is typed, what it cannot show.
+    Select(kPtbl, In(), -1);
+    Press(In(), QKeyCombination(Qt::Key_Insert));
+    const size_t text = Dev(kPtbl).Comps.size() - 1;
+    QVERIFY(w_->Lists()->SelectComp(In(), text));
+    WhenDialog<TPtblTextForm>([](TPtblTextForm* f) {
+      QCOMPARE(f->windowTitle(), QStringLiteral("Установка текста строки индикатора"));
+      QVERIFY(f->Notes()->isHidden());
+      f->Edit()->setText(QStringLiteral("Pressure 1"));
+      QVERIFY(!f->Notes()->isHidden());
+      QCOMPARE(f->Notes()->text(), QStringLiteral("Нет в таблице сегментов: r e s - индикатор покажет вместо них другие "
+                                                  "сегменты.\nИндикатор показывает четыре знака: \"sure 1\" не поместится."));
+      QVERIFY((f->Digits()->Codes() == std::array<uint8_t, 4>{0x73, 0x72, 0x65, 0x73}));
+      QCOMPARE(f->Shown()->text(), QStringLiteral("Будет показано: \"PreP\""));
+      Shot(f, "ptbl_text");
+      f->Edit()->setText("1.5");
+      QVERIFY(f->Notes()->isHidden());
+    });
+    Press(In(), Qt::ALT | Qt::Key_V);
+    QCOMPARE(Dev(kPtbl).Comps[text].Name, std::string("Text:   1.5"));
   }
 
   void seqEditorRewiresConsumers() {
@@ -489,8 +510,12 @@ class TypeEditorsTest : public QObject {
       QCOMPARE(f->windowTitle(), QStringLiteral("REFA Конфигуратор: Link/Link"));
       QCOMPARE(f->Table()->rowCount(), 1);
       f->Module()->setText("plant");
-      f->GetTags();  // not debugging: nothing happens
+      errors_.clear();
+      f->GetTags();  // not debugging: the table stays, and the person is told why
       QCOMPARE(f->Table()->rowCount(), 1);
+      QCOMPARE(errors_.size(), size_t(1));
+      QVERIFY(errors_[0].contains(QStringLiteral("отладку по TCP")));
+      errors_.clear();
       debugging = true;
       f->GetTags();
       RefaTable t = f->Collect();

@@ -28,7 +28,8 @@ LoaderHome::LoaderHome() {
         "ODV TDevOdv dev_tmr.h\r\n"
         "DLY TDevDly dev_tmr.h\r\n"
         "AND TDevAnd dev_logic.h\r\n");
-  std::filesystem::create_directories(path_ + "/Progs/icpcon7k");
+  // The shared runtime sources the batches compile (a stand-in file).
+  Write("Progs/icpcon7k/runtime.cpp", "// runtime\r\n");
   Write("ziv.bin", ZivBinary());
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A program folder for loader tests: DiskPLC with the controller's start-up
-// files, the block type list, and executable stand-ins for go.bat and
-// romdisk.bat that record how they were started.
+// files, the block type list, a stand-in of the runtime sources, and
+// executable stand-ins for go.bat and romdisk.bat that record how they were
+// started.
 #include <string>
 #include <string_view>
 

@@ -21,6 +21,7 @@
 #include "blocks/DevByte.h"
 #include "project/Factory.h"
 #include "model/Project.h"
+#include "platform/Fs.h"
 #include "text/Str.h"
 #include "TestUtil.h"
 
@@ -47,6 +48,20 @@ inline TDevComp InputComp(const std::string& name, uint16_t addr, uint8_t num) {
   c.IsInp = 1;
   Ref(c, addr, num);
   return c;
+}
+
+// Stand-ins of the installed files a VX-30 build checks for besides the
+// assembler and the linker: the runtime's main file, the module files, a
+// block class and the linker's command files.
+inline void InstallVxSources(const std::string& home) {
+  const std::string work = home + "/progs/texas/work/", ic = home + "/progs/texas/ic/";
+  for (const char* dir : {"modules", "core"}) MakeDirs(work + dir);
+  for (const char* dir : {"inc", "config"}) MakeDirs(ic + dir);
+  WriteFileAtomic(work + "main.asm", "#include \"prjset.asm\"\r\n");
+  for (const char* m : {"p149_1", "p149_2", "p149_3"}) WriteFileAtomic(work + "modules/" + m + ".asm", "; module\r\n");
+  WriteFileAtomic(work + "core/dev_trig.asm", "; class\r\n");
+  WriteFileAtomic(ic + "inc/msp430F149A.xcl", "-cmsp430\r\n");
+  WriteFileAtomic(ic + "config/multiplier.xcl", "-cmsp430\r\n");
 }
 
 // A project of count blocks of the VX-30 types in a repeating mix, with

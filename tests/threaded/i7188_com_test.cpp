@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "I7188StandIn.h"
 #include "LoaderHome.h"
 #include "LoaderTestUtil.h"
+#include "load_i7188/BuildFiles.h"
 #include "load_i7188/ComLoad.h"
 #include "load_i7188/SaveValues.h"
 #include "model/Project.h"
@@ -158,6 +160,93 @@ TEST_F(ComLoaderTest, ThePlatformsOwnFailuresEndTheSequence) {
   RunOff([&] { r = RunComLoad(xa, {}); });
   EXPECT_EQ(r, ComLoadResult::Failed);
   EXPECT_EQ(s2.lines, "Поиск работающего модуля...\nПорт " + (h / "no-such-tty") + " занят или не существует!\n");
+}
+
+// "Прервать" pressed when the log reaches a line.
+class StopAtSink : public RecordingSink {
+ public:
+  explicit StopAtSink(std::string at) : RecordingSink(Answer::Ok), at_(std::move(at)) {}
+  void Log(const std::string& line) override {
+    RecordingSink::Log(line);
+    if (line == at_) RequestCancel();
+  }
+
+ private:
+  std::string at_;
+};
+
+// A stop ends the load at the step it comes to, says so, sends nothing of
+// the steps after it and releases the port.
+TEST_F(ComLoaderTest, StopEndsTheLoadAtEveryStep) {
+  const struct {
+    std::string at;
+    const char* neverLogged;  // the step after the stop
+    const char* neverSent;    // what the controller must not receive
+  } cases[] = {
+      {"Подготовка данных к загрузке...", "Останов программы...", "del"},
+      {"Идентификация платформы ICPCON I-7188XA MiniOS7 ver 1.xx...", "Очистка диска...", "del"},
+      {"Загрузка файла " + DiskFile("ziv.exe") + "...", "Перезагрузка контроллера...", "reset"},
+  };
+  for (const auto& c : cases) {
+    PtyController plc(PtyController::Os::MiniOs7v1);
+    plc.Start();
+    StopAtSink s(c.at);
+    LoaderConsole con(h.folder(), p, s);
+    con.SetPort(plc.Device());
+    con.SetTimeScale(0.25);
+    TLoaderA7188xa loader(con);
+    ComLoadResult r = ComLoadResult::Loaded;
+    RunOff([&] { r = RunComLoad(loader, {}); });
+    EXPECT_EQ(r, ComLoadResult::Failed) << c.at;
+    EXPECT_TRUE(EndsWith(s.lines, "Загрузка прервана.\n")) << s.lines;
+    EXPECT_EQ(s.lines.find(c.neverLogged), std::string::npos) << c.at << "\n" << s.lines;
+    for (const auto& cmd : plc.Commands()) EXPECT_NE(cmd, c.neverSent) << c.at;
+    EXPECT_FALSE(con.IsOpen());
+    EXPECT_FALSE(plc.PortOpen());
+    test::ExpectQuietAfter(plc);
+  }
+}
+
+// The search for a running program on a line where nothing answers (five
+// questions of a second each, and as long again to clear the line) ends when
+// "Прервать" is pressed during it.
+TEST_F(ComLoaderTest, StopEndsTheSearchOnASilentLine) {
+  PtyController plc(PtyController::Os::MiniOs7v1);
+  plc.SetFaults({.mute = true});
+  plc.Start();
+  console.SetPort(plc.Device());
+  TLoaderA7188xa loader(console);
+  ComLoadResult r = ComLoadResult::Loaded;
+  std::thread stopper([&] {
+    test::Eventually([&] { return plc.BytesReceived() > 0; });
+    sink.RequestCancel();
+  });
+  RunOff([&] { r = RunComLoad(loader, {}); });
+  stopper.join();
+  EXPECT_EQ(r, ComLoadResult::Failed);
+  EXPECT_EQ(sink.lines, "Поиск работающего модуля...\nЗагрузка прервана.\n");
+  EXPECT_LT(plc.BytesReceived(), 5u * 8);  // fewer than the five "#PROGID" questions
+  ExpectReleased(plc);
+}
+
+// Without the installed build files nothing reaches the controller: one
+// error names them, and the log says that the load did not start.
+TEST_F(ComLoaderTest, MissingBuildFilesStopTheLoadBeforeAnythingIsSent) {
+  std::filesystem::remove(h / "Progs/i7188xa2/go.bat");
+  std::filesystem::remove(h / "DiskPLC/autoexec.bat");
+  PtyController plc(PtyController::Os::MiniOs7v2);
+  plc.Start();
+  console.SetPort(plc.Device());
+  TLoaderA7188xa2 loader(console);
+  ComLoadResult r = ComLoadResult::Loaded;
+  RunOff([&] { r = RunComLoad(loader, {}); });
+  EXPECT_EQ(r, ComLoadResult::Failed);
+  EXPECT_EQ(sink.questions, MissingBuildInputs(h.folder(), I7188Platform::MiniOs7v2) + "\n");
+  EXPECT_NE(sink.questions.find(h / "Progs/i7188xa2/go.bat"), std::string::npos);
+  EXPECT_NE(sink.questions.find(h / "DiskPLC/autoexec.bat"), std::string::npos);
+  EXPECT_EQ(sink.lines, "Загрузка не начата: не установлены средства сборки программы ПЛК.\n");
+  EXPECT_EQ(plc.BytesReceived(), 0u);
+  EXPECT_FALSE(plc.PortOpen());
 }
 
 TEST_F(ComLoaderTest, MiniOsLoadBlocksAreRepeatedFiveTimesAtMost) {

@@ -1,10 +1,14 @@
 // The TCP loader of the I-7188EX against a controller stand-in.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "I7188StandIn.h"
 #include "LoaderHome.h"
 #include "LoaderTestUtil.h"
+#include "load_i7188/BuildFiles.h"
 #include "load_i7188/TcpLoader.h"
+#include "text/Str.h"
 #include "model/Project.h"
 
 namespace mv {
@@ -38,6 +42,37 @@ class TcpLoader : public ::testing::Test {
   TProject p;
   test::AgreeingSink sink;
 };
+
+// Without the installed build files the controller is not even looked for;
+// a stop after the search ends the load before anything is uploaded.
+TEST_F(TcpLoader, MissingBuildFilesAndAStopEndTheLoadEarly) {
+  TcpController plc;
+  plc.Start();
+  std::filesystem::remove(h / "DiskPLC/ldr.exe");
+  auto loader = For(plc, sink);
+  TcpLoadResult r = TcpLoadResult::Loaded;
+  RunOff([&] { r = RunTcpLoad(*loader, {}); });
+  EXPECT_EQ(r, TcpLoadResult::Failed);
+  EXPECT_EQ(sink.questions, MissingBuildInputs(h.folder(), I7188Platform::Ethernet) + "\n");
+  EXPECT_NE(sink.questions.find(DiskFile("ldr.exe")), std::string::npos);
+  EXPECT_EQ(sink.lines, "Загрузка не начата: не установлены средства сборки программы ПЛК.\n");
+  EXPECT_EQ(plc.Connections(), 0);
+
+  h.Write("DiskPLC/ldr.exe", "MZ");
+  class StopAfterSearch : public test::AgreeingSink {
+    void Log(const std::string& line) override {
+      AgreeingSink::Log(line);
+      if (line.rfind("PLC найден", 0) == 0) RequestCancel();
+    }
+  } stopping;
+  auto again = For(plc, stopping);
+  RunOff([&] { r = RunTcpLoad(*again, {}); });
+  EXPECT_EQ(r, TcpLoadResult::Failed);
+  EXPECT_TRUE(EndsWith(stopping.lines, "PLC найден: LDR/I7188EX 1.02\nЗагрузка прервана.\n")) << stopping.lines;
+  EXPECT_EQ(stopping.questions, "");
+  EXPECT_TRUE(plc.Files().empty());
+  ExpectReleased(plc);
+}
 
 TEST_F(TcpLoader, FullLoadIntoTheWaitingLoader) {
   TcpController plc;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "CliCommon.h"
+#include "blocks/DevPtbl.h"
 #include "blocks/ListCommands.h"
 #include "blocks/RefaEditor.h"
 #include "blocks/SeqEditor.h"
@@ -129,6 +130,9 @@ int Edit(const Context&, const Args& a) {
       return kFailed;  // nothing is saved
     }
     changed = changed || r.changed;
+    // An indicator text the segments cannot show as typed is said so.
+    if (pl.command == ListCmd::SetTextOfInput)
+      if (std::string notes = DisplayTextNotes(CheckDisplayText(pl.text)); !notes.empty()) Out(notes);
   }
   return changed ? SaveForCommand(p, a.positional[0]) : kOk;
 }

@@ -70,6 +70,7 @@ int ImportGroupCmd(const Context&, const Args& a) {
     Err(r.message);
     return kFailed;
   }
+  Out(ImportReport(o, r));
   return SaveForCommand(p, a.positional[0]);
 }
 

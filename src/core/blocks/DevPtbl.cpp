@@ -76,6 +76,37 @@ std::string DecodeDisplayText(std::string_view codes) {
   return out;
 }
 
+DisplayTextCheck CheckDisplayText(std::string_view text) {
+  DisplayTextCheck c;
+  c.codes = EncodeDisplayText(text);
+  c.shown = DecodeDisplayText(c.codes);
+  // The digits as the encoding counts them: a point belongs to the digit before it.
+  size_t digits = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto ch = static_cast<unsigned char>(text[i]);
+    const int code = CodeOf(ch);
+    if (code == 0x80) continue;
+    if (++digits > 4) {
+      c.dropped = std::string(text.substr(i));
+      break;
+    }
+    if (code < 0 && c.lacking.find(static_cast<char>(ch)) == std::string::npos) c.lacking += static_cast<char>(ch);
+  }
+  return c;
+}
+
+std::string DisplayTextNotes(const DisplayTextCheck& c) {
+  std::string out;
+  if (!c.lacking.empty()) {
+    out += "Нет в таблице сегментов:";
+    for (char ch : c.lacking) out += std::string(" ") + ch;
+    out += " - индикатор покажет вместо них другие сегменты." + std::string(kCrLf);
+  }
+  if (!c.dropped.empty())
+    out += "Индикатор показывает четыре знака: \"" + c.dropped + "\" не поместится." + std::string(kCrLf);
+  return out;
+}
+
 void TDevpTbl::ReadBody(TokenReader& r) {
   size_t count = r.CountWithinBody(r.NextWord());
   for (size_t k = 0; k < count; ++k) {
@@ -122,7 +153,7 @@ ListContent TDevpTbl::ShowInputs() const {
   lc.tagItem = false;
   AddMenu(lc, {{"Добавить вход", "Ins", ListCmd::AddTextInput},
                {"Удалить вход", "Del", ListCmd::DeleteTextInput},
-               {"Установить текст входа", "Alt+V", ListCmd::SetTextOfInput, ListAsk::Text}});
+               {"Установить текст входа", "Alt+V", ListCmd::SetTextOfInput, ListAsk::DisplayText}});
   return lc;
 }
 

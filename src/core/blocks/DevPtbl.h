@@ -9,6 +9,20 @@ std::string EncodeDisplayText(std::string_view text);
 // Segment codes back to the display text.
 std::string DecodeDisplayText(std::string_view codes);
 
+// What a typed text becomes on the indicator: the four codes, the text they
+// read back as, the characters of the four digits that the segment table
+// lacks (each once; their own byte goes out as segments), and what lies
+// beyond the fourth digit and is not shown.
+struct DisplayTextCheck {
+  std::string codes;
+  std::string shown;
+  std::string lacking;
+  std::string dropped;
+};
+DisplayTextCheck CheckDisplayText(std::string_view text);
+// The lines that tell the person so; empty when the text shows as typed.
+std::string DisplayTextNotes(const DisplayTextCheck& c);
+
 class TDevpTbl : public TDeclaredDevice {
  public:
   TDevpTbl() : TDeclaredDevice("PTBL") {}

@@ -36,6 +36,7 @@ struct RefaEditorTexts {
   const char* note;                    // the DipNetAddress note under the table
   const char* getTags, *add, *remove, *removeAll, *up, *down, *order, *clearNums, *ok, *cancel;
   const char* removeAllQuestion;       // Удалить все входы и выходы?
+  const char* noDebugging;             // "Получить теги" while TCP debugging is off
 };
 extern const RefaEditorTexts kRefaEditorTexts;
 

@@ -485,7 +485,11 @@ ImportResult ImportGroup(TProject& p, const ExchangeSet& set, int32_t underGroup
   std::vector<Planned> planned;
   if (o.copyBlocks)
     for (const ExchangeBlock& b : set.blocks) {
-      if (!Taken(o, b.nameLine)) continue;
+      if (!Taken(o, b.nameLine)) {
+        auto dev = BuildBlock(nullptr, b, b.nameLine);
+        r.skipped.push_back(b.type + " " + (dev ? dev->Name : b.nameLine));
+        continue;
+      }
       auto dev = BuildBlock(&p, b, repl(b.nameLine));
       if (!dev || dev->Comps.size() != b.records) {
         r.message = kReadError + Ext(set.base, ".cp2");
@@ -551,9 +555,12 @@ ImportResult ImportGroup(TProject& p, const ExchangeSet& set, int32_t underGroup
     r.blocks.push_back(slot.addr);
   }
 
-  auto keepId = [](int32_t id, const std::map<int32_t, std::string>& names, const std::string* here) {
+  // An id this project has no entry for stays as the record has it (an
+  // archive of that id made later takes the tag) and is reported.
+  auto missing = [&](uint16_t addr, const TDevComp& c, bool message, int32_t id) {
+    const auto& names = message ? set.messageNames : set.archiveNames;
     auto it = names.find(id);
-    return id != 0 && here && it != names.end() && it->second == *here;
+    r.missingEntries.push_back({addr, c.OpcTagName(), message, id, it == names.end() ? std::string() : it->second});
   };
   for (uint16_t a : r.blocks) {
     TBaseDevice* d = p.Edit(a);
@@ -571,11 +578,9 @@ ImportResult ImportGroup(TProject& p, const ExchangeSet& set, int32_t underGroup
         }
       }
       if (c.IsTag) {
-        const TTagArchive* arc = p.Archives.FindById(c.TagArcId);
-        if (!keepId(c.TagArcId, set.archiveNames, arc ? &arc->Name : nullptr)) c.TagArcId = 0;
-        const TMessage* mes = p.Messages.FindById(c.TagMesId);
-        if (!keepId(c.TagMesId, set.messageNames, mes ? &mes->Name : nullptr)) c.TagMesId = 0;
         if (c.IsVar) c.SetOpcTagName(d->MakeOpcTagName(i, true));
+        if (c.TagArcId != 0 && !p.Archives.FindById(c.TagArcId)) missing(a, c, false, c.TagArcId);
+        if (c.TagMesId != 0 && !p.Messages.FindById(c.TagMesId)) missing(a, c, true, c.TagMesId);
       }
     }
   }
@@ -586,6 +591,29 @@ ImportResult ImportGroup(TProject& p, const ExchangeSet& set, int32_t underGroup
   }
   r.ok = true;
   return r;
+}
+
+std::string ImportReport(const ImportOptions& o, const ImportResult& r) {
+  std::string out = "Импортировано логических блоков: " + DecStr(static_cast<int64_t>(r.blocks.size())) + kCrLf;
+  if (!r.skipped.empty()) {
+    out += "Пропущено логических блоков: " + DecStr(static_cast<int64_t>(r.skipped.size()));
+    if (!o.extended && !o.oldText.empty())
+      out += " (быстрое копирование берёт блок, только если его название содержит \"" + o.oldText + "\")";
+    else if (o.extended)
+      out += " (их названия не проходят фильтр \"" + (IsBlank(o.filter) ? std::string("*") : o.filter) + "\")";
+    out += std::string(":") + kCrLf;
+    for (const std::string& b : r.skipped) out += "  " + b + kCrLf;
+  }
+  if (!r.missingEntries.empty()) {
+    out += "В проекте нет архивов и сообщений, на которые указывают импортированные теги (без них эта связь "
+           "при сохранении пропадёт):" + std::string(kCrLf);
+    for (const MissingTagEntry& m : r.missingEntries) {
+      out += "  " + Hex4(m.addr) + " " + m.tag + " - " + (m.message ? "сообщение " : "архив ") + DecStr(m.id);
+      if (!m.name.empty()) out += " \"" + m.name + "\"";
+      out += kCrLf;
+    }
+  }
+  return out;
 }
 
 }  // namespace mv

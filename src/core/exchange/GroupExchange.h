@@ -126,6 +126,16 @@ bool AcceptImportOptions(ImportOptions& o);
 // extended mode applies the three pairs in order. Letter case counts.
 std::string ApplyReplacements(const ImportOptions& o, std::string_view text);
 
+// A tag of an imported block whose archive or message id names no entry of
+// the project it went into.
+struct MissingTagEntry {
+  uint16_t addr = 0;     // the new block
+  std::string tag;       // its OpcTagName
+  bool message = false;  // a message id, else an archive id
+  int32_t id = 0;
+  std::string name;      // the entry's name in the exporting project, when the set says it
+};
+
 struct ImportResult {
   bool ok = false;
   std::string message;
@@ -133,14 +143,23 @@ struct ImportResult {
   size_t groups = 0;
   std::vector<uint16_t> blocks; // new addresses in file order
   bool schema = false;          // the schema was loaded
+  // Blocks of the set the filter did not take: type, a blank and the block's name, in file order.
+  std::vector<std::string> skipped;
+  std::vector<MissingTagEntry> missingEntries;
 };
 // Imports the set below a group (0 = the root). Everything is checked before
 // the project changes, so a refused import leaves it as it was. Blocks and
 // their records are taken as the dialog says; references inside the set
 // follow the blocks to their new addresses, references to blocks outside it
-// are emptied, constants stay. Archive and message ids stay only where this
-// project has an archive or message of that id and the same name.
+// are emptied, constants stay. The records are kept as they are but for the
+// tag name and the online fields: archive and message ids and the update
+// kind stay, and ids this project has no entry for are listed.
 ImportResult ImportGroup(TProject& p, const ExchangeSet& set, int32_t underGroupId, const ImportOptions& o,
                          const SchemaExchange* schemas);
+
+// What an import tells the person: the blocks taken, those the filter skipped
+// (which, and in fast mode why), and the tags whose archive or message entry
+// the project lacks. Windows-1251, CR LF lines.
+std::string ImportReport(const ImportOptions& o, const ImportResult& r);
 
 }  // namespace mv

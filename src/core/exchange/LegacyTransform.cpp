@@ -381,6 +381,10 @@ ServiceResult TransformLegacyBlocks(TProject& p) {
       }
     }
   if (conv.full) r.report += "Нет свободного адреса для нового логического блока" + std::string(kCrLf);
+  // An empty report would not tell a run that found nothing from one that failed.
+  if (r.report.empty())
+    r.report = "Устаревших блоков (MACH, MCHA, ZDVR, ZDVC, ZDVH, RKSV) не найдено - преобразовывать нечего." +
+               std::string(kCrLf);
   r.count = conv.count;
   return r;
 }

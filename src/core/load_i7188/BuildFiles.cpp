@@ -7,6 +7,7 @@
 #include "../model/Project.h"
 #include "../project/ProjectFile.h"
 #include "../platform/Fs.h"
+#include "../platform/InstalledFiles.h"
 #include "../platform/OperationSink.h"
 #include "../platform/Process.h"
 #include "../text/Str.h"
@@ -163,19 +164,19 @@ void BuildDeviceDefs(const ProgramFolder& home, const TProject& p, const std::st
   std::string listPath = home.Find("Progs/devices/_devlist.dat");
   std::string text;
   if (!ReadWholeFile(listPath, text)) {
-    sink.Ask("Не могу открыть файл: " + listPath, Buttons::Ok);
+    sink.Error("Не могу открыть файл: " + listPath);
     return;
   }
   DevList list = ParseDevList(text);
-  MarkUsedTypes(list, p);
+  sink.UseProject([&] { MarkUsedTypes(list, p); });
   std::string def1 = home.Find("Progs/icpcon7k/_devdef1.cpp");
   if (!WriteText(def1, DevDef1Text(list))) {
-    sink.Ask("Не могу создать файл: " + def1, Buttons::Ok);
+    sink.Error("Не могу создать файл: " + def1);
     return;
   }
   std::string def2 = home.Find("Progs/icpcon7k/_devdef2.cpp");
   if (!WriteText(def2, DevDef2Text(list))) {
-    sink.Ask("Не могу создать файл: " + def2, Buttons::Ok);
+    sink.Error("Не могу создать файл: " + def2);
     return;
   }
   // go.bat runs in its platform folder; its exit code is not looked at, the
@@ -186,6 +187,8 @@ void BuildDeviceDefs(const ProgramFolder& home, const TProject& p, const std::st
   ProcessOptions opt;
   opt.workDir = DirName(bat);
   opt.wait = true;
+  // "Прервать" ends the batch and whatever it started.
+  opt.cancelled = [&sink] { return sink.Cancelled(); };
   RunProcess(cmd, opt);
 }
 
@@ -208,6 +211,22 @@ bool PlatformFromFolder(std::string_view folder, I7188Platform& pl) {
   return false;
 }
 
+std::string MissingBuildInputs(const ProgramFolder& home, I7188Platform pl) {
+  using Kind = InstalledFile::Kind;
+  const std::string folder = PlatformFolder(pl);
+  std::vector<InstalledFile> files = {
+      {"Progs/devices/_devlist.dat", "список типов блоков среды исполнения"},
+      {"Progs/icpcon7k", "исходные тексты среды исполнения ziv.exe", Kind::Sources, {"_devdef1.cpp", "_devdef2.cpp"}},
+      {"Progs/" + folder + "/go.bat", "пакет сборки среды исполнения для платформы " + folder, Kind::Tool},
+  };
+  if (pl == I7188Platform::RomDos)
+    files.push_back({"Utils/Loader7188/romdisk.bat", "пакет образа диска ROM-DISK.IMG", Kind::Tool});
+  files.push_back({"DiskPLC/autoexec.bat", "файл запуска контроллера"});
+  if (pl == I7188Platform::Ethernet) files.push_back({"DiskPLC/ldr.exe", "загрузчик контроллера"});
+  const std::vector<std::string> missing = MissingInstalledFiles(home, files);
+  return missing.empty() ? std::string() : MissingInstalledMessage("программа ПЛК I-7188, платформа " + folder, home, missing);
+}
+
 std::string DiskPlcFile(const ProgramFolder& home, std::string_view name) {
   return home.Find("DiskPLC/" + std::string(name));
 }
@@ -217,20 +236,20 @@ bool PrepareLoadFiles(const ProgramFolder& home, TProject& p, I7188Platform pl, 
   MakeDirs(disk);
   std::string ziv = PathJoin(disk, "device.ziv");
 
-  const std::string fileName = p.FileName;
-  const bool modified = p.Modified;
-  auto restore = [&] {
+  std::string fileName;
+  FileResult saved;
+  sink.UseProject([&] {
+    fileName = p.FileName;
+    const bool modified = p.Modified;
+    saved = SaveProject(p, ziv);
     // The copy in DiskPLC is no save of the user's project: it keeps its
     // name and its modified mark.
     p.FileName = fileName;
     p.Modified = modified;
-  };
-
-  FileResult saved = SaveProject(p, ziv);
+  });
   if (!saved.ok) {
-    sink.Ask(saved.message, Buttons::Ok);
     // Building on a copy that was not written would load the previous program.
-    restore();
+    sink.Error(saved.message);
     return false;
   }
   RemoveFile(DiskPlcFile(home, "device.sch"));
@@ -246,7 +265,6 @@ bool PrepareLoadFiles(const ProgramFolder& home, TProject& p, I7188Platform pl, 
     }
   }
   CompactProjectCopy(ziv);
-  restore();
 
   BuildDeviceDefs(home, p, PlatformFolder(pl), sink);
 
@@ -263,6 +281,7 @@ bool PrepareLoadFiles(const ProgramFolder& home, TProject& p, I7188Platform pl, 
     ProcessOptions opt;
     opt.workDir = home.Path();
     opt.wait = true;
+    opt.cancelled = [&sink] { return sink.Cancelled(); };
     RunProcess(cmd, opt);
   }
   return FileExists(DiskPlcFile(home, "ziv.exe"));

@@ -57,6 +57,13 @@ enum class I7188Platform { RomDos, MiniOs7v1, MiniOs7v2, Ethernet };
 const char* PlatformFolder(I7188Platform pl);  // "i7188", "i7188xa", "i7188xa2", "i7188ex"
 bool PlatformFromFolder(std::string_view folder, I7188Platform& pl);
 
+// The installed files the build of a platform needs besides the project:
+// the type list, the shared runtime sources, the platform's batch (and the
+// disk image batch of ROM-DOS), and the start-up files the loaders send.
+// Empty when all are there; else the message that names what is missing
+// and where it goes. The loads check it before they send anything.
+std::string MissingBuildInputs(const ProgramFolder& home, I7188Platform pl);
+
 // The first step of every program load: saves the project as DiskPLC/device.ziv,
 // drops the files the controller does not use, keeps the load copy, compacts,
 // builds, and for ROM-DOS makes the disk image. The open project keeps its

@@ -136,16 +136,25 @@ bool HotLoad(TLoaderABase& L, LoaderConsole& c) {
 }
 
 ComLoadResult RunComLoadOpen(TLoaderABase& L, LoaderConsole& c, const ComLoadOptions& o) {
+  // What the build needs and this program does not bring is checked before
+  // anything goes to the controller.
+  if (std::string missing = L.MissingInputs(); !missing.empty()) {
+    c.Sink().Error(missing);
+    c.Log("Загрузка не начата: не установлены средства сборки программы ПЛК.");
+    return ComLoadResult::Failed;
+  }
   c.Log("Поиск работающего модуля...");
   if (!c.Open(ProjectSpeedCode(c.Project()))) return ComLoadResult::Failed;
   c.PurgeAll();
   std::string got;
-  bool running = false;
-  for (int t = 0; t < 5 && !running; ++t) {
+  bool running = false, heard = false;
+  for (int t = 0; t < 5 && !running && !c.Cancelled(); ++t) {
     c.Send("#PROGID\r");
     running = c.WaitFor(1000, kProgIdAnswer, got);
+    heard = heard || !got.empty();
     if (!running) c.PurgeAll();
   }
+  if (c.Cancelled()) return ComLoadResult::Failed;
   LoadChoice mode = LoadChoice::Stop;
   if (running) {
     std::string stamp = FormatProgId(got.substr(1), ' ');
@@ -160,9 +169,15 @@ ComLoadResult RunComLoadOpen(TLoaderABase& L, LoaderConsole& c, const ComLoadOpt
       }
     }
     mode = o.choose ? o.choose(true) : LoadChoice::Cancel;
-    if (mode == LoadChoice::Cancel) return ComLoadResult::Failed;
+    if (mode == LoadChoice::Cancel || c.Cancelled()) return ComLoadResult::Failed;
   } else {
     c.Log(" - нет");
+    // No running program: the load goes on with a stop, as it must for a
+    // stopped controller. A line that said nothing at all may have no
+    // controller on it; the person learns it now, not after the build.
+    if (!heard)
+      c.Log("   Порт " + c.PortLabel() +
+            " молчит: если ПЛК не подключен или выключен, загрузка не выполнится (её можно прервать).");
   }
 
   c.Log("Подготовка данных к загрузке...");
@@ -171,9 +186,10 @@ ComLoadResult RunComLoadOpen(TLoaderABase& L, LoaderConsole& c, const ComLoadOpt
     return ComLoadResult::Failed;
   }
   c.Log(" - ок");
+  if (c.Cancelled()) return ComLoadResult::Failed;
 
   if (mode == LoadChoice::Hot) {
-    if (!HotLoad(L, c)) return ComLoadResult::Failed;
+    if (!HotLoad(L, c) || c.Cancelled()) return ComLoadResult::Failed;
   } else {
     c.Log("Останов программы...");
     c.PurgeAll();
@@ -182,16 +198,25 @@ ComLoadResult RunComLoadOpen(TLoaderABase& L, LoaderConsole& c, const ComLoadOpt
       c.PurgeAll();
     }
     c.Close();
+    if (c.Cancelled()) return ComLoadResult::Failed;
     c.Log("Идентификация платформы " + L.GetPlatformName() + "...");
     std::string prompt;
     if (!L.WaitPrompt(prompt)) {
+      if (c.Cancelled()) return ComLoadResult::Failed;
       c.Log(" - платформа не найдена!");
+      // Why the load cannot go on: silence, or a console of another kind.
+      if (prompt.empty())
+        c.Log("   Ответа нет: ПЛК не подключен к порту " + c.PortLabel() + ", выключен или выбран не тот порт.");
+      else
+        c.Log("   Ответ не похож на консоль платформы " + L.GetPlatformName() +
+              ": проверьте выбор платформы (\"Определить платформу\").");
       return ComLoadResult::Failed;
     }
     c.Log(" - ок");
     if (!running && c.Ask("Выполнить запись программы в контроллер?", Buttons::OkCancel) != Answer::Ok)
       return ComLoadResult::Failed;
-    if (!L.WriteProgram()) {
+    if (c.Cancelled()) return ComLoadResult::Failed;
+    if (!L.WriteProgram() || c.Cancelled()) {
       c.Log(" - загрузка данных не выполнена!");
       return ComLoadResult::Failed;
     }
@@ -225,6 +250,8 @@ std::string FormatProgId(const std::string& text, char beforeRest) {
 ComLoadResult RunComLoad(TLoaderABase& L, const ComLoadOptions& o) {
   LoaderConsole& c = L.Console();
   ComLoadResult r = RunComLoadOpen(L, c, o);
+  // A stop before the program was written ends the load where it was.
+  if (r == ComLoadResult::Failed && c.Cancelled()) c.Log("Загрузка прервана.");
   // Whatever happened, the port is released and the stop button hidden.
   c.Close();
   if (o.stopButton) o.stopButton(false);

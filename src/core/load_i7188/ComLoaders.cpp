@@ -119,7 +119,7 @@ namespace {
 bool WaitPromptAt(LoaderConsole& c, int speed, std::string_view prompt, int tries, std::string& answer) {
   c.Open(speed);
   bool ok = false;
-  for (int t = 0; t < tries && !ok; ++t) {
+  for (int t = 0; t < tries && !ok && !c.Cancelled(); ++t) {
     c.Pause(100);
     c.Purge();
     c.Send("\r\r\r");
@@ -175,6 +175,8 @@ bool TLoaderA7188::PrepareLoadFiles() {
   return mv::PrepareLoadFiles(c_.Home(), c_.Project(), I7188Platform::RomDos, c_.Sink());
 }
 
+std::string TLoaderA7188::MissingInputs() const { return MissingBuildInputs(c_.Home(), I7188Platform::RomDos); }
+
 bool TLoaderA7188::SendImage(const std::string& image) {
   const size_t size = image.size();
   size_t sent = 0;
@@ -182,7 +184,7 @@ bool TLoaderA7188::SendImage(const std::string& image) {
     size_t n = std::min<size_t>(255, size - sent);
     std::string block = RomDosBlock(std::string_view(image).substr(sent, n));
     bool accepted = false;
-    for (int send = 0; send <= 10 && !accepted; ++send) {
+    for (int send = 0; send <= 10 && !accepted && !c_.Cancelled(); ++send) {
       c_.Send(block);
       accepted = c_.Port().GetCh() == 0xAA;
     }
@@ -202,7 +204,7 @@ bool TLoaderA7188::WriteProgram() {
   c_.Open(kSpeed57600);
   std::string got;
   bool answered = false;
-  for (int t = 0; t < 4 && !answered; ++t) {
+  for (int t = 0; t < 4 && !answered && !c_.Cancelled(); ++t) {
     c_.Send("torom.exe\r");
     answered = c_.WaitFor(1000, "7188.exe)", got);
     c_.Purge();
@@ -273,10 +275,12 @@ bool TLoaderA7188xa::Identify() {
 
 bool TLoaderA7188xa::PrepareLoadFiles() { return mv::PrepareLoadFiles(c_.Home(), c_.Project(), platform_, c_.Sink()); }
 
+std::string TLoaderA7188xa::MissingInputs() const { return MissingBuildInputs(c_.Home(), platform_); }
+
 void TLoaderA7188xa::ClearDisk() {
   c_.Log("Очистка диска...");
   std::string got;
-  for (int t = 0; t < 5; ++t) {
+  for (int t = 0; t < 5 && !c_.Cancelled(); ++t) {
     c_.Send("del\r");
     if (!c_.WaitFor(1000, "do you really want to delete(y/n)?", got)) continue;
     c_.Send("y\r");
@@ -290,7 +294,7 @@ void TLoaderA7188xa::ClearDisk() {
 
 bool TLoaderA7188xa::SendLoadBlocks(const std::string& header, const std::string& data) {
   auto sendBlock = [&](const std::string& block) {
-    for (int send = 0; send < 5; ++send) {
+    for (int send = 0; send < 5 && !c_.Cancelled(); ++send) {
       c_.Send(block);
       if (c_.Port().GetCh() == 0x06) return true;
     }
@@ -310,7 +314,7 @@ bool TLoaderA7188xa::TransferFile(const std::string& path) {
   c_.Log("Загрузка файла " + path + "...");
   std::string got;
   bool dir = false;
-  for (int t = 0; t < 10 && !dir; ++t) {
+  for (int t = 0; t < 10 && !dir && !c_.Cancelled(); ++t) {
     if (t > 0) c_.Purge();
     c_.Pause(500);
     c_.Port().Flush(2);
@@ -364,8 +368,15 @@ bool TLoaderA7188xa::WriteProgram() {
   c_.Purge();
   ClearDisk();
   for (const char* file : {"device.ziv", "ziv.exe", "autoexec.bat"}) {
+    if (c_.Cancelled()) break;
     c_.Purge();
     TransferFile(DiskPlcFile(c_.Home(), file));
+  }
+  // A transfer the person stopped restarts nothing: the controller stays at
+  // its console with what it has received.
+  if (c_.Cancelled()) {
+    c_.Close();
+    return false;
   }
   c_.Log("Перезагрузка контроллера...");
   c_.Pause(500);
@@ -407,7 +418,7 @@ bool TLoaderA7188xa::UploadFile(const std::string& path) {
     const uint32_t n = std::min<uint32_t>(230, size - pos);
     const std::string frame = HotDataFrame(static_cast<int32_t>(pos), std::string_view(data).substr(pos, n));
     bool advanced = false;
-    for (int failed = 0; failed < 20 && !advanced;) {
+    for (int failed = 0; failed < 20 && !advanced && !c_.Cancelled();) {
       c_.Progress(static_cast<int>(uint64_t(pos) * 100 / size));
       bool valid = c_.HotFrame(frame, answer);
       c_.Progress(static_cast<int>(uint64_t(pos + n) * 100 / size));

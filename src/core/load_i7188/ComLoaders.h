@@ -46,6 +46,8 @@ class TLoaderABase {
   virtual bool StopPLC();
   virtual bool Identify() { return false; }
   virtual bool PrepareLoadFiles() { return false; }
+  // What the platform's build lacks of the installed files (the message), or empty.
+  virtual std::string MissingInputs() const { return {}; }
 
   LoaderConsole& Console() { return c_; }
 
@@ -65,6 +67,7 @@ class TLoaderA7188 : public TLoaderABase {
   void StartPLC() override;
   bool Identify() override;
   bool PrepareLoadFiles() override;
+  std::string MissingInputs() const override;
 
   // Sends the image block by block; false after a block failed 11 times.
   bool SendImage(const std::string& image);
@@ -82,6 +85,7 @@ class TLoaderA7188xa : public TLoaderABase {
   void StartPLC() override;
   bool Identify() override;
   bool PrepareLoadFiles() override;
+  std::string MissingInputs() const override;
 
   // One file with the console's "load" (the port open at 115200).
   bool TransferFile(const std::string& path);

@@ -1,5 +1,6 @@
 #include "LoaderConsole.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -94,7 +95,10 @@ bool ContainsPattern(std::string_view text, std::string_view pattern) {
 }
 
 LoaderConsole::LoaderConsole(ProgramFolder home, TProject& project, OperationSink& sink)
-    : home_(std::move(home)), project_(project), sink_(sink) {}
+    : home_(std::move(home)), project_(project), sink_(sink) {
+  // "Прервать" ends a wait for the controller at once, not after its time-out.
+  serial_.SetAbort([this] { return sink_.Cancelled(); });
+}
 
 int LoaderConsole::Ms(int ms) const {
   if (scale_ == 1.0 || ms <= 0) return ms;
@@ -126,7 +130,12 @@ void LoaderConsole::Close() {
 }
 
 void LoaderConsole::Pause(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(Ms(ms)));
+  const int64_t end = NowMs() + Ms(ms);
+  while (!Cancelled()) {
+    const int64_t left = end - NowMs();
+    if (left <= 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(left, 20)));
+  }
 }
 
 void LoaderConsole::SetReadTimeouts(int totalMs, int intervalMs) { serial_.SetReadTimeouts(Ms(totalMs), Ms(intervalMs)); }
@@ -156,7 +165,7 @@ bool LoaderConsole::WaitFor(int limitMs, std::string_view expected, std::string&
   received.clear();
   const int64_t start = NowMs();
   const int64_t limit = Ms(limitMs);
-  while (true) {
+  while (!Cancelled()) {
     int64_t before = NowMs();
     int c = serial_.GetCh();
     if (c >= 0) {
@@ -170,6 +179,7 @@ bool LoaderConsole::WaitFor(int limitMs, std::string_view expected, std::string&
     int64_t now = NowMs();
     if ((now > start ? now - start : start - now) > limit) return false;
   }
+  return false;
 }
 
 bool LoaderConsole::ReadAnswer(size_t count, std::string& answer) {
@@ -191,7 +201,7 @@ bool LoaderConsole::ReadAnswer(size_t count, std::string& answer) {
 
 bool LoaderConsole::ConsoleCommand(const std::string& command, const std::string& expected) {
   const std::string want = "!" + (expected.empty() ? command : expected);
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  for (int attempt = 0; attempt < 5 && !Cancelled(); ++attempt) {
     Send("#" + command + "\r");
     std::string line;
     if (ReadAnswer(0, line) && line == want) return true;
@@ -202,7 +212,7 @@ bool LoaderConsole::ConsoleCommand(const std::string& command, const std::string
 
 bool LoaderConsole::HotCommand(const std::string& command, std::string& answer, int limitMs) {
   answer.clear();
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  for (int attempt = 0; attempt < 20 && !Cancelled(); ++attempt) {
     Send(command + "\r");
     std::string got;
     if (WaitFor(limitMs, "\r", got)) {
@@ -223,7 +233,7 @@ bool LoaderConsole::HotCommand(const std::string& command, std::string& answer, 
 
 bool LoaderConsole::HotFrame(const std::string& frame, std::string& answer) {
   const std::string wire = StuffBytes(frame) + "\r";
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  for (int attempt = 0; attempt < 20 && !Cancelled(); ++attempt) {
     Send(wire);
     std::string got;
     if (ReadAnswer(7, got) && Crc16Modbus(got.data(), 5) == GetLe16(got, 5)) {

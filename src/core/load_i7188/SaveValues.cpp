@@ -60,7 +60,7 @@ bool ReadOperAnswer(LoaderConsole& c, char& status, unsigned& addr, std::string&
 // failed tries are logged.
 template <typename Send>
 bool OperExchange(LoaderConsole& c, unsigned i, Send send, bool reading, const TBaseDevice& dev) {
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  for (int attempt = 0; attempt < 20 && !c.Cancelled(); ++attempt) {
     send();
     char status = 0;
     unsigned addr = 0;
@@ -141,7 +141,7 @@ bool ParseSaveAnswer(std::string_view line, unsigned key, SaveAnswer& answer) {
 
 bool SaveValueCommand(LoaderConsole& c, char letter, unsigned key, SaveAnswer& answer) {
   const std::string command = std::string(1, letter) + Hex4(key);
-  for (int attempt = 1; attempt <= 20; ++attempt) {
+  for (int attempt = 1; attempt <= 20 && !c.Cancelled(); ++attempt) {
     c.Send(command + "\r");
     std::string got;
     // The answer ends at the CR it was waited for.
@@ -219,8 +219,10 @@ int ApplySaveTable(TProject& p, const ProgramFolder& home, const std::string& ta
   return ApplySaveTableText(p, home, text, logFile, sink, out);
 }
 
-int ApplySaveTableText(TProject& p, const ProgramFolder& home, std::string_view text, const std::string& logFile,
-                       OperationSink& sink, ApplyCounts* out) {
+namespace {
+
+int ApplySaveTableNow(TProject& p, const ProgramFolder& home, std::string_view text, const std::string& logFile,
+                      OperationSink& sink, ApplyCounts* out) {
   const bool serial = !logFile.empty();
   // Refused, the table leaves the project as it was, its modified flag too.
   const bool wasModified = p.Modified;
@@ -281,6 +283,17 @@ int ApplySaveTableText(TProject& p, const ProgramFolder& home, std::string_view 
     p.Modified = true;
   }
   sink.Log("");
+  return result;
+}
+
+}  // namespace
+
+int ApplySaveTableText(TProject& p, const ProgramFolder& home, std::string_view text, const std::string& logFile,
+                       OperationSink& sink, ApplyCounts* out) {
+  // The values go into the project where it lives; a window that is closing
+  // takes none (refused).
+  int result = 2;
+  sink.UseProject([&] { result = ApplySaveTableNow(p, home, text, logFile, sink, out); });
   return result;
 }
 

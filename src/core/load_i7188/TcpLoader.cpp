@@ -92,7 +92,12 @@ int TLoaderBTcp::Ms(int ms) const {
   return r < 1 ? 1 : r;
 }
 
-void TLoaderBTcp::Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms(ms))); }
+void TLoaderBTcp::Pause(int ms) {
+  // A stop request ends the pause.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms(ms));
+  while (!sink_.Cancelled() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
 
 std::string TLoaderBTcp::GetHost() const { return UseOwnAddress ? OwnHost : project_.Settings.IpAddr; }
 
@@ -281,7 +286,7 @@ bool TLoaderBTcp7188ex::UploadFiles() {
 }
 
 bool TLoaderBTcp7188ex::WriteProgram() {
-  if (!PrepareLoadFiles(home_, project_, I7188Platform::Ethernet, sink_)) return false;
+  if (!PrepareLoadFiles(home_, project_, I7188Platform::Ethernet, sink_) || sink_.Cancelled()) return false;
   bool ok = false;
   if (Connect()) {
     std::string answer;
@@ -381,9 +386,17 @@ namespace {
 
 TcpLoadResult RunTcpLoadInner(TLoaderBTcp7188ex& L, const TcpLoadOptions& o) {
   OperationSink& sink = L.Sink();
+  // What the build needs and this program does not bring is checked before
+  // anything goes to the controller.
+  if (std::string missing = MissingBuildInputs(L.Home(), I7188Platform::Ethernet); !missing.empty()) {
+    sink.Error(missing);
+    L.Log("Загрузка не начата: не установлены средства сборки программы ПЛК.");
+    return TcpLoadResult::Failed;
+  }
   L.Log("Начинаем загрузку программы в PLC.");
   L.Log("Поиск PLC...");
   int a = L.FindModule();
+  if (sink.Cancelled()) return TcpLoadResult::Failed;
   bool load = false;
   if (a == 2) {
     load = sink.Ask("Выполнить запись программы в PLC?", Buttons::YesCancel) == Answer::Yes;
@@ -397,6 +410,7 @@ TcpLoadResult RunTcpLoadInner(TLoaderBTcp7188ex& L, const TcpLoadOptions& o) {
     }
     load = o.chooseLoad && o.chooseLoad();
   }
+  if (sink.Cancelled()) return TcpLoadResult::Failed;
   if (!load) return TcpLoadResult::NothingLoaded;
   if (!L.WriteProgram()) return TcpLoadResult::Failed;
   L.Log("Ожидаем начала работы ПЛК...");
@@ -418,6 +432,8 @@ TcpLoadResult RunTcpLoadInner(TLoaderBTcp7188ex& L, const TcpLoadOptions& o) {
 
 TcpLoadResult RunTcpLoad(TLoaderBTcp7188ex& L, const TcpLoadOptions& o) {
   TcpLoadResult r = RunTcpLoadInner(L, o);
+  // A stop before the program was written ends the load where it was.
+  if (r == TcpLoadResult::Failed && L.Sink().Cancelled()) L.Log("Загрузка прервана.");
   L.Disconnect();
   if (o.stopButton) o.stopButton(false);
   return r;

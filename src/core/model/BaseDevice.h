@@ -23,6 +23,7 @@ struct ListRow {
 enum class ListAsk : uint8_t {
   None,          // the item runs at once
   Text,          // a one-line text query (caption, prompt and default from QueryListItem)
+  DisplayText,   // the same for a PTBL text, showing what the indicator makes of it
   ImptVariable,  // the IMPT variable dialog on the selected variable's name
   MnetVariable,  // the MNET variable dialog
   ExternalTag,   // the TAGA external tag dialog

@@ -4,6 +4,7 @@
 // windows implement it with queued signals and modal questions; the command
 // line prints and answers from --yes / --no. Texts are Windows-1251.
 #include <atomic>
+#include <functional>
 #include <string>
 
 namespace mv {
@@ -24,6 +25,13 @@ class OperationSink {
   virtual void Progress(int /*percent*/) {}
   // A question; the operation waits for the answer.
   virtual Answer Ask(const std::string& text, Buttons buttons) = 0;
+  // An error the person must see before the operation goes on (a box with
+  // the error icon and "OK" in a window).
+  virtual void Error(const std::string& text) { Ask(text, Buttons::Ok); }
+  // Runs work that reads or changes the open project. A window runs it on
+  // its own thread, where the project lives and the person may be editing
+  // it meanwhile, and the operation waits; elsewhere it runs at once.
+  virtual void UseProject(const std::function<void()>& work) { work(); }
   // Polled by the operation between its steps ("Прервать").
   virtual bool Cancelled() const { return cancel_.load(); }
   void RequestCancel() { cancel_.store(true); }

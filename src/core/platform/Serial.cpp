@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -140,9 +141,16 @@ int SerialPort::IQueue() {
 
 int SerialPort::WaitReadable(int ms) {
   pollfd p{fd_, POLLIN, 0};
+  // With a stop request to heed, the wait is taken in short slices.
+  constexpr int kSlice = 50;
+  const int64_t end = NowMs() + ms;
   while (true) {
-    int r = ::poll(&p, 1, ms);
+    if (abort_ && abort_()) return 0;
+    const int left = static_cast<int>(std::max<int64_t>(0, end - NowMs()));
+    const int wait = abort_ ? std::min(left, kSlice) : left;
+    int r = ::poll(&p, 1, wait);
     if (r < 0 && errno == EINTR) continue;
+    if (r == 0 && wait < left) continue;
     if (r <= 0) return r;
     // A pseudo-terminal whose other side closed, or a device that was
     // unplugged, reports a hang-up or an error and no data.

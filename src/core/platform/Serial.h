@@ -4,6 +4,7 @@
 // within the read time-outs, counts, and 0 for success.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include "ProgramFolder.h"
 
@@ -45,6 +46,10 @@ class SerialPort {
   int Dtr(bool on);  // ignored where the device has no modem lines
   int Rts(bool on);
 
+  // A read that waits ends early once this says so (a stop request of the
+  // operation that uses the port), as if its time had run out.
+  void SetAbort(std::function<bool()> abort) { abort_ = std::move(abort); }
+
   // Total bytes written since opening (for transfer measurements).
   uint64_t BytesWritten() const { return written_; }
 
@@ -57,6 +62,7 @@ class SerialPort {
   uint64_t written_ = 0;
   bool isPty_ = false;
   bool lost_ = false;
+  std::function<bool()> abort_;
 };
 
 // The device of a port as a person gives it: a number N is the device named

@@ -5,6 +5,7 @@
 #include "../model/Project.h"
 #include "../project/ProjectFile.h"
 #include "../platform/Fs.h"
+#include "../platform/InstalledFiles.h"
 #include "../platform/OperationSink.h"
 #include "../platform/Process.h"
 #include "../text/Cp866.h"
@@ -94,7 +95,29 @@ std::string ToolOutputText(std::string_view raw) {
   return ReplaceAll(kept, "   ", " ");
 }
 
+std::string MissingVxBuildInputs(const ProgramFolder& home, const std::string& module) {
+  using Kind = InstalledFile::Kind;
+  const std::vector<InstalledFile> files = {
+      {"progs/texas/work/main.asm", "главный файл среды исполнения VX-30"},
+      {"progs/texas/work/modules/" + module + ".asm", "модуль аппаратного исполнения " + module},
+      {"progs/texas/work/core", "исходные тексты классов блоков (dev_*.asm)", Kind::Sources},
+      {"progs/texas/ic/a430.exe", "ассемблер MSP430", Kind::Tool},
+      {"progs/texas/ic/xlink.exe", "компоновщик MSP430", Kind::Tool},
+      {"progs/texas/ic/inc/msp430F149A.xcl", "командный файл компоновщика"},
+      {"progs/texas/ic/config/multiplier.xcl", "командный файл компоновщика"},
+  };
+  const std::vector<std::string> missing = MissingInstalledFiles(home, files);
+  return missing.empty() ? std::string() : MissingInstalledMessage("программа ПЛК VX-30, модуль " + module, home, missing);
+}
+
 int RunVxBuild(TProject& p, const VxBuildOptions& opt, OperationSink& sink) {
+  // What the build needs and this program does not bring is checked before
+  // anything is asked, written or started.
+  if (std::string missing = MissingVxBuildInputs(opt.home, opt.module); !missing.empty()) {
+    sink.Error(missing);
+    sink.Log(kBuildFailed);
+    return 1;
+  }
   const std::string warning = "Внимание!" + std::string(kCrLf) +
                               "После сборки проекта значения сохраняемых тегов будут потеряны." + kCrLf +
                               "Если есть необходимость сохранить значения, то прервите сборку." + kCrLf +
@@ -104,7 +127,10 @@ int RunVxBuild(TProject& p, const VxBuildOptions& opt, OperationSink& sink) {
   } else {
     LogText(sink, warning);
   }
-  if (!WriteProject(p, sink)) {
+  // Writing and correcting the project happen where the project lives.
+  bool written = false;
+  sink.UseProject([&] { written = WriteProject(p, sink); });
+  if (!written) {
     sink.Log(kBuildFailed);
     return 1;
   }
@@ -115,15 +141,23 @@ int RunVxBuild(TProject& p, const VxBuildOptions& opt, OperationSink& sink) {
       sink.Log(kBuildFailed);
       return 1;
     }
-    p.ChangeComps([](const TBaseDevice&, const TDevComp& c) { return c.IsTag && c.TagExtType != 0; },
-                  [](TBaseDevice&, TDevComp& c) { c.TagExtType = 0; });
-    p.Modified = true;
-    // The corrected project is written again, so that the project file, its
-    // load copy and the tables in the controller agree.
-    if (!WriteProject(p, sink)) {
+    written = false;
+    sink.UseProject([&] {
+      p.ChangeComps([](const TBaseDevice&, const TDevComp& c) { return c.IsTag && c.TagExtType != 0; },
+                    [](TBaseDevice&, TDevComp& c) { c.TagExtType = 0; });
+      p.Modified = true;
+      // The corrected project is written again, so that the project file, its
+      // load copy and the tables in the controller agree.
+      written = WriteProject(p, sink);
+    });
+    if (!written) {
       sink.Log(kBuildFailed);
       return 1;
     }
+  }
+  if (sink.Cancelled()) {
+    sink.Log(kBuildFailed);
+    return 1;
   }
 
   sink.Log("Ок");
@@ -135,7 +169,7 @@ int RunVxBuild(TProject& p, const VxBuildOptions& opt, OperationSink& sink) {
     else
       LogText(sink, text);
   });
-  if (conf.Generate(p, work) != 0) {
+  if (conf.Generate(p, work) != 0 || sink.Cancelled()) {
     sink.Log(kBuildFailed);
     return 1;
   }

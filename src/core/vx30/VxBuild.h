@@ -33,6 +33,12 @@ std::string LoadCopyPath(const std::string& projectFile);
 // form feeds removed, every three blanks made one.
 std::string ToolOutputText(std::string_view raw);
 
+// The installed files the build of the module needs besides the project:
+// the runtime sources (work/main.asm, the module, the block classes), the
+// assembler, the linker and its command files. Empty when all are there;
+// else the message that names what is missing and where it goes.
+std::string MissingVxBuildInputs(const ProgramFolder& home, const std::string& module);
+
 // The build command; 0 on success, 1 when it failed or was stopped.
 int RunVxBuild(TProject& p, const VxBuildOptions& opt, OperationSink& sink);
 

@@ -182,6 +182,14 @@ void ExchangeCommands::Import(bool fromClipboard) {
   RememberExportDir(doc_.Home(), path);
   ShowGroupAfterImport(r.rootGroupId ? r.rootGroupId : under);
   w_.MessagePanel()->setText(QStringLiteral("Импортировано логических блоков: %1").arg(r.blocks.size()));
+  // Blocks the filter left behind and tags whose archive or message this
+  // project lacks are what the person must see; a plain import says its count.
+  if (r.skipped.empty() && r.missingEntries.empty()) return;
+  TTextForm report(QStringLiteral("Импорт группы ") + name,
+                   Q(ImportReport(o, r)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), true, &w_);
+  report.setObjectName("ImportReport");
+  report.resize(640, 400);
+  report.exec();
 }
 
 void ExchangeCommands::ShowGroupAfterImport(int32_t groupId) {

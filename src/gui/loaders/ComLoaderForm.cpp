@@ -49,7 +49,6 @@ TLoaderAForm::TLoaderAForm(const ProgramFolder& home, TProject& p, QWidget* pare
   close_ = new QPushButton(QStringLiteral("Закрыть"), this);
   close_->setAutoDefault(false);
   stop_->setCheckable(true);
-  stop_->hide();
 
   auto* fields = new QGridLayout;
   fields->addWidget(new QLabel(QStringLiteral("COM-порт:"), this), 0, 0);
@@ -171,6 +170,15 @@ void TLoaderAForm::SetAutomatic(std::function<void(const std::string&)> log, Ope
   monitorLimitMs_ = 120000;
 }
 
+void TLoaderAForm::NoPlatform(const TLoaderABase* loader) {
+  // The command does nothing without a loader; the log says why.
+  if (loader || Busy()) return;
+  sink_->Log(platforms_->count() == 0
+                 ? Text1251("Нет загрузчика для платформы проекта: загрузчики COM-порта есть только для I-7188XA.")
+                 : Text1251("Платформа не выбрана: выберите её в списке \"Платформа\"."));
+  sink_->Flush();
+}
+
 TLoaderABase* TLoaderAForm::Selected() const {
   int i = platforms_->currentIndex();
   return i >= 0 && i < static_cast<int>(loaders_.size()) ? loaders_[static_cast<size_t>(i)].get() : nullptr;
@@ -179,15 +187,12 @@ TLoaderABase* TLoaderAForm::Selected() const {
 void TLoaderAForm::EnableControls(bool idle) {
   for (QWidget* w : std::initializer_list<QWidget*>{write_, ports_, platforms_, close_}) w->setEnabled(idle);
   for (QAction* a : menu_->findChildren<QAction*>()) a->setEnabled(idle);
-  if (idle) {
-    stop_->setChecked(false);
-    stop_->hide();
-  }
 }
 
 void TLoaderAForm::ShowStop(bool shown) {
-  stop_->setChecked(false);
-  stop_->setVisible(shown && Busy());
+  // "Прервать" stays offered for the whole operation; the waits for the
+  // started program show it released again, and there it ends the wait.
+  if (shown && Busy()) stop_->setChecked(false);
 }
 
 LoadChoice TLoaderAForm::Choose(bool hotAllowed) {
@@ -202,7 +207,7 @@ LoadChoice TLoaderAForm::Choose(bool hotAllowed) {
 
 void TLoaderAForm::Write() {
   TLoaderABase* loader = Selected();
-  if (!loader || Busy()) return;
+  if (!loader || Busy()) return NoPlatform(loader);
   ComLoadOptions opt;
   opt.choose = [this](bool hotAllowed) {
     return sink_->Call<LoadChoice>([this, hotAllowed] { return Choose(hotAllowed); }).value_or(LoadChoice::Cancel);
@@ -216,14 +221,14 @@ void TLoaderAForm::Write() {
 
 void TLoaderAForm::StartPlc() {
   TLoaderABase* loader = Selected();
-  if (!loader || Busy()) return;
+  if (!loader || Busy()) return NoPlatform(loader);
   if (sink_->Ask(Text1251("Выполнить старт ПЛК?"), Buttons::OkCancel) != Answer::Ok) return;
   Run([loader] { loader->StartPLC(); });
 }
 
 void TLoaderAForm::StopPlc() {
   TLoaderABase* loader = Selected();
-  if (!loader || Busy()) return;
+  if (!loader || Busy()) return NoPlatform(loader);
   if (sink_->Ask(Text1251("Выполнить стоп ПЛК?"), Buttons::OkCancel) != Answer::Ok) return;
   Run([loader] { loader->StopPLC(); });
 }

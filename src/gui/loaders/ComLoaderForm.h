@@ -65,6 +65,7 @@ class TLoaderAForm : public LoaderWindow {
 
  private:
   TLoaderABase* Selected() const;
+  void NoPlatform(const TLoaderABase* loader);
   LoadChoice Choose(bool hotAllowed);
   void ShowStop(bool shown);
   void BuildMenu();

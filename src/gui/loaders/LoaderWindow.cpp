@@ -32,8 +32,32 @@ LoaderWindow::LoaderWindow(TProject& p, QWidget* parent) : QDialog(parent), proj
   stop_ = new QPushButton(QStringLiteral("Прервать"), this);
   stop_->setObjectName("stop");
   stop_->setAutoDefault(false);
+  stop_->hide();
+  // Whatever the operation does (a search, a build, a transfer, a wait), the
+  // button asks it to stop.
+  connect(stop_, &QPushButton::clicked, this, [this] {
+    if (busy_) sink_->RequestCancel();
+  });
   sink_ = std::make_unique<GuiSink>(memo_, bar_, this);
+  sink_->projectStep = [this](const std::function<void()>& work) {
+    auto watched = [&] { Watched(work); };
+    if (projectStep)
+      projectStep(watched);
+    else
+      watched();
+  };
   SetMemoActive(false);
+}
+
+void LoaderWindow::Watched(const std::function<void()>& work) {
+  Watch watch(touched_, project_.Recorder());
+  project_.SetRecorder(&watch);
+  struct Restore {
+    TProject& p;
+    Watch& w;
+    ~Restore() { p.SetRecorder(w.Next()); }
+  } restore{project_, watch};
+  work();
 }
 
 LoaderWindow::~LoaderWindow() { StopAndJoin(); }
@@ -55,10 +79,12 @@ void LoaderWindow::StopAndJoin() {
   sink_->RequestCancel();
   sink_->Shutdown();
   runner_.Join();
-  if (watch_) {
-    project_.SetRecorder(watch_->Next());
-    watch_.reset();
-  }
+}
+
+void LoaderWindow::HideStopWhenIdle(bool hide) {
+  hideStopWhenIdle_ = hide;
+  stop_->setVisible(!hide || busy_);
+  stop_->setEnabled(busy_);
 }
 
 bool LoaderWindow::Run(std::function<void()> work, std::function<void()> after) {
@@ -66,11 +92,15 @@ bool LoaderWindow::Run(std::function<void()> work, std::function<void()> after) 
   // The thread of the last operation has nothing left to do but to end.
   runner_.Join();
   sink_->ResetCancel();
+  sink_->ResetAbort();
   busy_ = true;
+  closePending_ = false;
   EnableControls(false);
+  stop_->setChecked(false);
+  stop_->setEnabled(true);
+  stop_->show();
   SetMemoActive(true);
-  watch_ = std::make_unique<Watch>(touched_, project_.Recorder());
-  project_.SetRecorder(watch_.get());
+  emit OperationStarted();
   runner_.Start([this, work = std::move(work), after = std::move(after)] {
     work();
     sink_->Post([this, after] {
@@ -83,14 +113,17 @@ bool LoaderWindow::Run(std::function<void()> work, std::function<void()> after) 
 
 void LoaderWindow::Ended() {
   sink_->Flush();
-  if (watch_) {
-    project_.SetRecorder(watch_->Next());
-    watch_.reset();
-  }
   busy_ = false;
   SetMemoActive(false);
   EnableControls(true);
+  stop_->setChecked(false);
+  stop_->setEnabled(false);
+  stop_->setVisible(!hideStopWhenIdle_);
   emit OperationEnded();
+  if (closePending_) {
+    closePending_ = false;
+    reject();
+  }
 }
 
 void LoaderWindow::SetMemoActive(bool active) {
@@ -116,12 +149,21 @@ std::string LoaderWindow::AskTableFile(bool save, const std::string& dir, bool f
 }
 
 void LoaderWindow::reject() {
-  if (!busy_) QDialog::reject();
+  if (!busy_) {
+    QDialog::reject();
+    return;
+  }
+  // Escape or the window's close: the operation stops, then the window goes.
+  if (!closePending_) sink_->Log(Text1251("Прерывание..."));
+  closePending_ = true;
+  stop_->setChecked(true);
+  sink_->Abort();
 }
 
 void LoaderWindow::closeEvent(QCloseEvent* e) {
   if (busy_) {
     e->ignore();
+    reject();
     return;
   }
   QDialog::closeEvent(e);

@@ -28,7 +28,8 @@ class LoaderWindow : public QDialog {
   LoaderWindow(TProject& p, QWidget* parent);
   ~LoaderWindow() override;
 
-  // Closing does nothing while an operation runs.
+  // Closing while an operation runs stops it; the window closes once it has
+  // ended (the port released, the tool ended).
   void reject() override;
 
   // An operation runs.
@@ -37,12 +38,19 @@ class LoaderWindow : public QDialog {
   bool ProjectTouched() const { return touched_.load(); }
   void ResetTouched() { touched_.store(false); }
 
+  // How the work of an operation that reads or changes the project runs (on
+  // the GUI thread): the main window makes it a step of its undo. Unset, it
+  // simply runs.
+  std::function<void(const std::function<void()>& work)> projectStep;
+
   QPlainTextEdit* Memo() const { return memo_; }
   QProgressBar* Bar() const { return bar_; }
   QPushButton* StopButton() const { return stop_; }
   GuiSink& Sink() { return *sink_; }
 
  signals:
+  // An operation starts: the controls wait, "Прервать" is offered.
+  void OperationStarted();
   // An operation has ended and the controls are usable again.
   void OperationEnded();
 
@@ -60,6 +68,9 @@ class LoaderWindow : public QDialog {
   // Asks a running operation to stop and waits for it; the derived windows
   // call it first in their destructors, before their own parts go.
   void StopAndJoin();
+  // "Прервать" is hidden while no operation runs (the I-7188 windows), or
+  // shown and disabled (the VX-30 window).
+  void HideStopWhenIdle(bool hide);
 
   // A save table (".stb") to write (save) or to read, in the folder dir;
   // with force the name always ends in ".stb". Empty when cancelled.
@@ -90,10 +101,13 @@ class LoaderWindow : public QDialog {
     BlockChangeRecorder* next_;
   };
   void Ended();
+  // Runs the project work of an operation with the watch on the project.
+  void Watched(const std::function<void()>& work);
 
   OperationRunner runner_;
-  std::unique_ptr<Watch> watch_;
   bool busy_ = false;
+  bool closePending_ = false;  // closed while busy: closes when the operation has ended
+  bool hideStopWhenIdle_ = true;
   std::atomic<bool> touched_{false};
 };
 

@@ -1,34 +1,48 @@
 #include "LoaderWindows.h"
 
-#include <memory>
-
 #include "ComLoaderForm.h"
 #include "TcpLoaderForm.h"
 #include "Vx30LoaderForm.h"
 
 namespace mv {
 
-bool OpenI7188Loader(QWidget* parent, const ProgramFolder& home, TProject& p) {
-  if (p.Settings.PlatformId == 0) {
-    TLoaderAForm w(home, p, parent);
-    w.exec();
-    return w.ProjectTouched();
-  }
-  TLoaderBForm w(home, p, parent);
-  w.exec();
-  return w.ProjectTouched();
+namespace {
+
+void ShowModeless(LoaderWindow* w) {
+  w->setModal(false);
+  w->show();
+  w->raise();
+  w->activateWindow();
 }
 
-bool OpenVx30Loader(QWidget* parent, const ProgramFolder& home, TProject& p) {
+}  // namespace
+
+LoaderWindow* OpenI7188Loader(QWidget* parent, const ProgramFolder& home, TProject& p) {
+  const char* wanted = p.Settings.PlatformId == 0 ? "TLoaderAForm" : "TLoaderBForm";
+  if (parent)
+    for (LoaderWindow* open : parent->findChildren<LoaderWindow*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (qobject_cast<TVx30LoaderForm*>(open) || !open->isVisible()) continue;
+      if (open->objectName() == wanted || open->Busy()) {
+        ShowModeless(open);
+        return open;
+      }
+      open->close();
+    }
+  LoaderWindow* w = nullptr;
+  if (p.Settings.PlatformId == 0)
+    w = new TLoaderAForm(home, p, parent);
+  else
+    w = new TLoaderBForm(home, p, parent);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  ShowModeless(w);
+  return w;
+}
+
+LoaderWindow* OpenVx30Loader(QWidget* parent, const ProgramFolder& home, TProject& p) {
   TVx30LoaderForm* w = parent ? parent->findChild<TVx30LoaderForm*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-  std::unique_ptr<TVx30LoaderForm> own;
-  if (!w) {
-    w = new TVx30LoaderForm(home, p, parent);
-    if (!parent) own.reset(w);
-  }
-  w->ResetTouched();
-  w->exec();
-  return w->ProjectTouched();
+  if (!w) w = new TVx30LoaderForm(home, p, parent);
+  ShowModeless(w);
+  return w;
 }
 
 }  // namespace mv

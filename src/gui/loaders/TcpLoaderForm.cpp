@@ -43,7 +43,6 @@ TLoaderBForm::TLoaderBForm(const ProgramFolder& home, TProject& p, QWidget* pare
   close_ = new QPushButton(QStringLiteral("Закрыть"), this);
   close_->setAutoDefault(false);
   stop_->setCheckable(true);
-  stop_->hide();
 
   auto* fields = new QGridLayout;
   fields->addWidget(new QLabel(QStringLiteral("Платформа:"), this), 0, 0);
@@ -118,16 +117,13 @@ void TLoaderBForm::EnableControls(bool idle) {
   for (QWidget* w : std::initializer_list<QWidget*>{write_, params_, platforms_, close_}) w->setEnabled(idle);
   for (QAction* a : menu_->findChildren<QAction*>())
     if (a->objectName() != "actOper") a->setEnabled(idle);
-  if (idle) {
-    stop_->setChecked(false);
-    stop_->hide();
-    RefreshPanel();
-  }
+  if (idle) RefreshPanel();
 }
 
 void TLoaderBForm::ShowStop(bool shown) {
-  stop_->setChecked(false);
-  stop_->setVisible(shown && Busy());
+  // "Прервать" stays offered for the whole operation; the wait for the
+  // started program shows it released again, and there it ends the wait.
+  if (shown && Busy()) stop_->setChecked(false);
 }
 
 void TLoaderBForm::Write() {

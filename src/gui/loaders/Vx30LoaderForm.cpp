@@ -15,6 +15,7 @@
 #include "PortField.h"
 #include "QtText.h"
 #include "Settings.h"
+#include "platform/Fs.h"
 #include "vx30/VxBuild.h"
 
 namespace mv {
@@ -40,7 +41,7 @@ TVx30LoaderForm::TVx30LoaderForm(const ProgramFolder& home, TProject& p, QWidget
   build_ = new QPushButton(QStringLiteral("Сборка"), this);
   write_ = new QPushButton(QStringLiteral("Записать"), this);
   for (QPushButton* b : {build_, write_, stop_}) b->setAutoDefault(false);
-  stop_->setEnabled(false);
+  HideStopWhenIdle(false);
   bar_->hide();
 
   auto* fields = new QGridLayout;
@@ -64,7 +65,6 @@ TVx30LoaderForm::TVx30LoaderForm(const ProgramFolder& home, TProject& p, QWidget
 
   connect(build_, &QPushButton::clicked, this, &TVx30LoaderForm::Build);
   connect(write_, &QPushButton::clicked, this, &TVx30LoaderForm::WriteImage);
-  connect(stop_, &QPushButton::clicked, this, [this] { sink_->RequestCancel(); });
 
   MvSettings s(home_);
   const int module = s.Int(kWin, "DstMod", 0);
@@ -93,13 +93,14 @@ void TVx30LoaderForm::done(int r) {
 
 void TVx30LoaderForm::showEvent(QShowEvent* e) {
   LoaderWindow::showEvent(e);
-  file_->setText(QFile::decodeName(project_.FileName.c_str()));
+  ShowProjectFile();
   sink_->Clear();
 }
 
+void TVx30LoaderForm::ShowProjectFile() { file_->setText(QFile::decodeName(project_.FileName.c_str())); }
+
 void TVx30LoaderForm::EnableControls(bool idle) {
   for (QWidget* w : std::initializer_list<QWidget*>{build_, write_, modules_, port_}) w->setEnabled(idle);
-  stop_->setEnabled(!idle);
 }
 
 void TVx30LoaderForm::Build() {
@@ -125,6 +126,15 @@ void TVx30LoaderForm::WriteImage() {
   BslWriteOptions opt;
   opt.home = home_;
   opt.imageFile = VxImageFile(home_);
+  // "Записать" writes the program the last build of the project made; before
+  // one has succeeded there is none, and that is what the person is told.
+  if (!FileExists(opt.imageFile)) {
+    sink_->Log(Text1251("Нет программы для записи: ") + opt.imageFile + Text1251(" не создан."));
+    sink_->Log(Text1251("Сначала соберите проект ") + project_.FileName + Text1251(" кнопкой \"Сборка\"."));
+    sink_->Log(Text1251("Ошибка загрузки программы!"));
+    sink_->Flush();
+    return;
+  }
   opt.port = *port;
   opt.trace = trace_->isChecked();
   Run([this, opt] { RunBslWrite(opt, *sink_); });

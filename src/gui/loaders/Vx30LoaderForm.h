@@ -24,6 +24,8 @@ class TVx30LoaderForm : public LoaderWindow {
   // "Сборка" and "Записать".
   void Build();
   void WriteImage();
+  // Shows the project's file name (it may have been saved under another).
+  void ShowProjectFile();
 
   QComboBox* ModuleList() const { return modules_; }
   PortField* Port() const { return port_; }

@@ -159,7 +159,10 @@ void TDevRefaEditForm::Fill(int selectRow, int column) {
 void TDevRefaEditForm::GetTags() {
   // Only the running system has tags to take.
   std::optional<std::vector<std::string>> names = runningTags_ ? runningTags_() : std::nullopt;
-  if (!names) return;
+  if (!names) {
+    CurrentPrompts().info(this, Q(T().noDebugging));
+    return;
+  }
   table_ = Collect();
   table_.TagsFromList(*names);
   Fill(0);

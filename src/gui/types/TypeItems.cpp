@@ -3,6 +3,7 @@
 #include "Document.h"
 #include "NameForms.h"
 #include "ParamForms.h"
+#include "PtblTextForm.h"
 #include "Prompts.h"
 #include "QtText.h"
 #include "SeqEditForm.h"
@@ -45,6 +46,15 @@ int TypeItems::Run(unsigned addr, const ListMenuItem& item, int row) {
       auto answer = CurrentPrompts().input(parent_, Q(q.caption), Q(q.prompt), Q(q.text));
       if (!answer) return -1;
       args.push_back(S(*answer));
+      break;
+    }
+    case ListAsk::DisplayText: {
+      ListQuery q = query();
+      if (!q.applies) return -1;
+      TPtblTextForm f(parent_);
+      f.Open(q.text);
+      if (f.exec() != QDialog::Accepted) return -1;
+      args.push_back(f.Text());
       break;
     }
     case ListAsk::ImptVariable:
