@@ -270,7 +270,7 @@ TEST_P(DebugComTest, ADevicePulledOutAndPutBackIsPolledAgain) {
   }));
   EXPECT_EQ(Texts(events, DebugEventKind::LinkDown)[0],
             "Связь с портом " + link + " потеряна: устройство недоступно. Повтор через 0.5 с");
-  plc.Set(odv->Addr, 2, 501);
+  plc.Set(odv->Addr, 1, 501);  // the time is the block's second value
   plc.Plug();
   ASSERT_TRUE(test::WaitFor([&] {
     take();
