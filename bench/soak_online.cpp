@@ -14,7 +14,7 @@
 // memory (RSS), threads and open descriptors of the process must stay flat
 // from the end of the warm-up to the end. The figures are printed at the
 // end; the exit code is 1 when one breaks its bound, so CI can run it
-// briefly (--seconds 20).
+// briefly (--seconds 60).
 //
 //   soak_online [--minutes N | --seconds N] [--quiet]
 #include <dirent.h>
