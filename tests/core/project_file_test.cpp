@@ -217,6 +217,27 @@ TEST(ProjectFile, SettingsAsTheReaderTakesThem) {
   EXPECT_EQ(S.VxNetAddr, 12);
   EXPECT_EQ(NormalizeIp(""), "0.0.0.0");
   EXPECT_EQ(NormalizeIp("010.001.002.003 "), "10.1.2.3");
+
+  // Lines of a block's body are the block's, whatever they begin with: an
+  // imported variable named like a setting sets nothing, and a save (which
+  // writes "//" into the name) reads back (found by fuzzing).
+  const std::string withBody = ReplaceAll(text, "%DEVICES=0000\r\n",
+                                          "%DEVICES=0001\r\n~0000:0000 MNET [m]m\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"
+                                          "#2\r\n%CYCLE=900\r\n%VXNETADDR=x\r\n.\r\n");
+  TProject q;
+  r = ReadZivText(q, withBody, "x");
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(q.Settings.Cycle, "250");
+  EXPECT_EQ(q.Settings.VxNetAddr, 12);
+  ASSERT_NE(q.Dev(0), nullptr);
+  ASSERT_EQ(q.Dev(0)->CompCount(), 13u);
+  EXPECT_EQ(q.Dev(0)->Comps[11].Name, "%CYCLE=900");
+  EXPECT_EQ(q.Dev(0)->Comps[12].Name, "%VXNETADDR=x");
+  TProject back;
+  r = ReadZivText(back, WriteZivText(q), "x");
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(back.Dev(0)->Comps[12].Name, "%VXNETADDR=x");
+  EXPECT_EQ(back.Settings.VxNetAddr, 12);
 }
 
 // Damaged files: the error text, what was read stays, and nothing crashes.

@@ -211,6 +211,10 @@ FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fi
       if (!last) res.Fail(kReadError + fileName);
       continue;
     }
+    // A block's own lines (its body) are no settings or table lines, whatever
+    // they begin with: a name of an imported variable may begin with "%".
+    // Only the command list lines the body holds belong to the file.
+    if (inBody && !StartsWith(line, "//CMDLIST:")) continue;
     if (c0 == '@' || c0 == '|' || c0 == '$') {
       tables.push_back(line);
       continue;
