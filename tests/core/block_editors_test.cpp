@@ -301,6 +301,12 @@ TEST(RefaEditor, OkRefusesNumbersThatWouldMoveReferencesAndNamesThatCannotBeKept
   t->rows = {{" Pump 1 ", false, true, false, "1"}};
   ASSERT_TRUE(Recorded(p, [&] { return ApplyRefaTable(p, refa->Addr, *t); }).changed);
   EXPECT_EQ(p.Dev(refa->Addr)->Comps.at(0).Name, "Pump 1");
+  // A name longer than a name holds is cut first, so no blank is left at its
+  // new end either (found by fuzzing).
+  t = RefaTable::Open(p, refa->Addr);
+  t->rows = {{std::string(127, 'a') + " b", false, true, false, "1"}};
+  ASSERT_TRUE(Recorded(p, [&] { return ApplyRefaTable(p, refa->Addr, *t); }).changed);
+  EXPECT_EQ(p.Dev(refa->Addr)->Comps.at(0).Name, std::string(127, 'a'));
 }
 
 TEST(ParamDialogs, OpenAndOk) {

@@ -170,13 +170,14 @@ EditResult ApplyRefaTable(TProject& p, unsigned addr, const RefaTable& table) {
                t.rows.end());
   t.Order();
 
-  // Names the block's text can keep: no control bytes, and no blanks at
-  // either end (the reader trims an output's line).
+  // Names the block's text can keep: no control bytes, at most the length a
+  // name has, and no blanks at either end once cut (the reader trims an
+  // output's line).
   std::string problems;
   if (!IsPlainText(t.moduleName)) problems += "Имя модуля: управляющий символ" + std::string(kCrLf);
   for (auto& r : t.rows) {
     if (IsPlainText(r.name)) {
-      r.name = Trim(r.name);
+      r.name = Trim(CutName(r.name));
       continue;
     }
     std::string shown = r.name;
