@@ -238,6 +238,18 @@ TEST(ProjectFile, SettingsAsTheReaderTakesThem) {
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(back.Dev(0)->Comps[12].Name, "%VXNETADDR=x");
   EXPECT_EQ(back.Settings.VxNetAddr, 12);
+  // The command list ends the block's text even where its count says more:
+  // it is no imported variable, and it reads back as the command list.
+  TProject cmd;
+  r = ReadZivText(cmd, ReplaceAll(withBody, "%VXNETADDR=x\r\n", "//CMDLIST:x\r\n"), "x");
+  ASSERT_TRUE(r.ok) << r.message;
+  ASSERT_EQ(cmd.Dev(0)->CompCount(), 13u);
+  EXPECT_EQ(cmd.Dev(0)->Comps[12].Name, "");
+  EXPECT_EQ(cmd.Dev(0)->CmdList, "x\r\n");
+  TProject cmdBack;
+  r = ReadZivText(cmdBack, WriteZivText(cmd), "x");
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(test::Dump(cmdBack), test::Dump(cmd));
 }
 
 // Damaged files: the error text, what was read stays, and nothing crashes.

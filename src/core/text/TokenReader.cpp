@@ -4,6 +4,14 @@
 
 namespace mv {
 
+namespace {
+
+// The project reader takes a body line that begins so as the block's command
+// list (written after its text), never as a line of that text.
+constexpr std::string_view kCmdList = "//CMDLIST:";
+
+}  // namespace
+
 bool TokenReader::AtBodyEnd() {
   if (ended_) return true;
   if (pos_ >= text_.size() || (lineStart_ && text_[pos_] == '.')) {
@@ -42,14 +50,15 @@ std::string_view TokenReader::Next() {
 size_t TokenReader::CountWithinBody(size_t count) const {
   if (ended_) return 0;
   // Lines are counted up to the line that ends the body (or the next block's
-  // header, when the end is missing), and no further than the count needs, so
-  // a body without an end costs no more than its count.
+  // header, when the end is missing, or its command list), and no further
+  // than the count needs, so a body without an end costs no more than its count.
   size_t lines = 1;
   for (size_t i = pos_; i < text_.size() && lines < count; ++i) {
     char c = text_[i];
     if (c != '\r' && c != '\n') continue;
     if (c == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n') ++i;
     if (i + 1 < text_.size() && (text_[i + 1] == '.' || text_[i + 1] == '~')) break;
+    if (text_.substr(i + 1).starts_with(kCmdList)) break;
     ++lines;
   }
   return std::min(count, lines);
@@ -74,7 +83,8 @@ std::string_view TokenReader::NextLine() {
   // A line that begins with "~" is the next block's header for the project
   // reader, whatever the body that lacks its "." says: it is no line of text
   // of this block (written back, it would be a header in the middle of one).
-  if (text_[pos_] == '~') {
+  // Nor is the block's command list.
+  if (text_[pos_] == '~' || text_.substr(pos_).starts_with(kCmdList)) {
     ended_ = true;
     return {};
   }
