@@ -55,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // entry of a component that is no tag, free slots at the end); from then on
   // what is saved reads back as the same model and saves the same.
   mv::TProject again;
-  if (!mv::ReadZivText(again, saved, "f.ziv").ok) FuzzShow("saved", saved);
-  FUZZ_CHECK(mv::ReadZivText(again, saved, "f.ziv").ok, "the saved project does not read back");
+  const bool readBack = mv::ReadZivText(again, saved, "f.ziv").ok;
+  if (!readBack) FuzzShow("saved", saved);
+  FUZZ_CHECK(readBack, "the saved project does not read back");
   const std::string resaved = mv::test::WithoutProgId(mv::WriteZivText(again));
   if (resaved == saved) return 0;  // reading it again gives `again` once more
   mv::TProject third;
