@@ -35,6 +35,7 @@
 
 #include "DebugStandIn.h"
 #include "FaultProxy.h"
+#include "HeapCount.h"
 #include "ModelUtil.h"
 #include "model/Project.h"
 #include "online/DataClients.h"
@@ -60,12 +61,14 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 struct ProcessFigures {
   long rssKb = 0;
+  long heapKb = 0;  // what new holds: RSS also keeps pages the allocator has not given back
   int threads = 0;
   int fds = 0;
 };
 
 ProcessFigures Sample() {
   ProcessFigures f;
+  f.heapKb = static_cast<long>(mv::bench::gInUse.load() / 1024);
   if (std::FILE* s = std::fopen("/proc/self/status", "r")) {
     char line[256];
     while (std::fgets(line, sizeof line, s)) {
@@ -407,6 +410,7 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       ProcessFigures g = Sample();
       f.rssKb = std::min(f.rssKb, g.rssKb);
+      f.heapKb = std::min(f.heapKb, g.heapKb);
       f.threads = std::min(f.threads, g.threads);
       f.fds = std::min(f.fds, g.fds);
     }
@@ -422,8 +426,8 @@ int main(int argc, char** argv) {
       nextReport += std::chrono::minutes(1);
       const ProcessFigures f = Sample();
       if (!opt.quiet)
-        std::printf("%8.1f s  process  RSS %.1f MB, %d threads, %d descriptors, %d faults so far\n",
-                    Ms(now - start) / 1000, f.rssKb / 1024.0, f.threads, f.fds, faultsInjected);
+        std::printf("%8.1f s  process  RSS %.1f MB, heap %.2f MB, %d threads, %d descriptors, %d faults so far\n",
+                    Ms(now - start) / 1000, f.rssKb / 1024.0, f.heapKb / 1024.0, f.threads, f.fds, faultsInjected);
     }
     if (!haveStartFigures && now >= start + std::chrono::seconds(warmupS) - std::chrono::seconds(1)) {
       atStart = settledFigures(10);
@@ -460,6 +464,7 @@ int main(int argc, char** argv) {
              fdsOk = atEnd.fds <= atStart.fds;
   std::printf("%-8s %12s %12s\n", "process", "after warm-up", "at the end");
   std::printf("%-8s %9.1f MB %9.1f MB%s\n", "RSS", atStart.rssKb / 1024.0, atEnd.rssKb / 1024.0, rssOk ? "" : "  BROKEN");
+  std::printf("%-8s %9.2f MB %9.2f MB\n", "heap", atStart.heapKb / 1024.0, atEnd.heapKb / 1024.0);
   std::printf("%-8s %12d %12d%s\n", "threads", atStart.threads, atEnd.threads, threadsOk ? "" : "  BROKEN");
   std::printf("%-8s %12d %12d%s\n", "fds", atStart.fds, atEnd.fds, fdsOk ? "" : "  BROKEN");
   ok = ok && rssOk && threadsOk && fdsOk;
