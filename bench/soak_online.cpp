@@ -206,6 +206,7 @@ int main(int argc, char** argv) {
   jtProxy.Start();
   mvProxy.Start();
   test::DebugStandIn plc(DebugDialect::Text, 57600);
+  plc.KeepLog(false);  // the stand-in's own request log would grow for the whole run
   const std::string link = home + "/ttySOAK";
   plc.LinkAt(link);
   plc.Start();

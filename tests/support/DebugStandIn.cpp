@@ -245,7 +245,7 @@ void DebugStandIn::Feed(uint8_t b) {
 }
 
 void DebugStandIn::TextLine(const std::string& line) {
-  received_.push_back(line);
+  if (keepLog_) received_.push_back(line);
   unsigned addr = 0, num = 0, value = 0, crc = 0;
   if (line.size() == 7 && line[0] == '&' && Hex(line.substr(1, 4), addr) && Hex(line.substr(5, 2), num)) {
     auto it = values_.find({static_cast<uint16_t>(addr), static_cast<uint8_t>(num)});
@@ -264,7 +264,7 @@ void DebugStandIn::TextLine(const std::string& line) {
       return;
     }
     values_[{static_cast<uint16_t>(addr), static_cast<uint8_t>(num)}] = static_cast<uint16_t>(value);
-    writes_.emplace_back(addr, num, value);
+    if (keepLog_) writes_.emplace_back(addr, num, value);
     Reply("!" + line.substr(7, 4), true);
     return;
   }
@@ -272,7 +272,7 @@ void DebugStandIn::TextLine(const std::string& line) {
 }
 
 void DebugStandIn::BinaryFrame(const std::string& frame) {
-  received_.push_back(frame);
+  if (keepLog_) received_.push_back(frame);
   if (!Crc16Good(frame)) {
     ++badRequests_;  // not answered
     return;
@@ -293,7 +293,7 @@ void DebugStandIn::BinaryFrame(const std::string& frame) {
   uint16_t value = static_cast<uint16_t>(u(5) << 8 | u(6));
   if (faults_.refuse == 0 && faults_.silent == 0 && !faults_.mute) {
     values_[{addr, num}] = value;
-    writes_.emplace_back(addr, num, value);
+    if (keepLog_) writes_.emplace_back(addr, num, value);
   }
   std::string r{'\0', 'e', frame[5], frame[6]};
   Reply(WithCrc16(r), true);

@@ -56,6 +56,9 @@ class DebugStandIn {
   std::vector<std::string> Received();
   // Writes taken into the table: (address, number, value).
   std::vector<std::tuple<uint16_t, uint8_t, uint16_t>> Writes();
+  // Off: the two lists above stay empty (a run of hours would grow them
+  // without end). Before Start.
+  void KeepLog(bool keep) { keepLog_ = keep; }
   // Requests (polls and writes) whose check sum was wrong.
   int BadRequests();
   uint64_t BytesReceived();
@@ -89,6 +92,7 @@ class DebugStandIn {
   std::string buf_;
   std::vector<std::string> received_;
   std::vector<std::tuple<uint16_t, uint8_t, uint16_t>> writes_;
+  bool keepLog_ = true;
   int badRequests_ = 0;
   uint64_t bytes_ = 0;
   uint64_t sent_ = 0;
