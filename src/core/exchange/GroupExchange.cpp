@@ -173,8 +173,8 @@ bool ReadBlockTexts(std::string_view text, std::vector<ExchangeBlock>& out, std:
       bodyStart = l.next;
       continue;
     }
-    if (cur && StartsWith(l.line, "//CMDLIST:")) {
-      cur->cmdList.append(l.line.substr(10));
+    if (cur && StartsWith(l.line, kCmdListLine)) {
+      cur->cmdList.append(l.line.substr(kCmdListLine.size()));
       cur->cmdList += kCrLf;
     }
   }

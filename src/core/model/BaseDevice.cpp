@@ -155,7 +155,7 @@ void TBaseDevice::WriteText(std::string& out) const { WriteHeader(out); }
 
 void TBaseDevice::WriteCmdList(std::string& out) const {
   for (auto line : SplitLines(CmdList)) {
-    out += "//CMDLIST:";
+    out += kCmdListLine;
     out += line;
     out += kCrLf;
   }

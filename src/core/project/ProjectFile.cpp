@@ -214,16 +214,16 @@ FileResult ReadZivText(TProject& p, std::string_view text, const std::string& fi
     // A block's own lines (its body) are no settings or table lines, whatever
     // they begin with: a name of an imported variable may begin with "%".
     // Only the command list lines the body holds belong to the file.
-    if (inBody && !StartsWith(line, "//CMDLIST:")) continue;
+    if (inBody && !StartsWith(line, kCmdListLine)) continue;
     if (c0 == '@' || c0 == '|' || c0 == '$') {
       tables.push_back(line);
       continue;
     }
     if (c0 == '/') {
       if (extraData == std::string_view::npos && line == "//ZIV_EXTRA_DATA_BEGIN") extraData = next;
-      if (StartsWith(line, "//CMDLIST:")) {
+      if (StartsWith(line, kCmdListLine)) {
         if (last) {
-          last->CmdList.append(line.substr(10));
+          last->CmdList.append(line.substr(kCmdListLine.size()));
           last->CmdList += kCrLf;
         }
       } else if (StartsWith(line, "//PROJNAME=")) {

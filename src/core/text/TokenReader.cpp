@@ -4,14 +4,6 @@
 
 namespace mv {
 
-namespace {
-
-// The project reader takes a body line that begins so as the block's command
-// list (written after its text), never as a line of that text.
-constexpr std::string_view kCmdList = "//CMDLIST:";
-
-}  // namespace
-
 bool TokenReader::AtBodyEnd() {
   if (ended_) return true;
   if (pos_ >= text_.size() || (lineStart_ && text_[pos_] == '.')) {
@@ -58,7 +50,7 @@ size_t TokenReader::CountWithinBody(size_t count) const {
     if (c != '\r' && c != '\n') continue;
     if (c == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n') ++i;
     if (i + 1 < text_.size() && (text_[i + 1] == '.' || text_[i + 1] == '~')) break;
-    if (text_.substr(i + 1).starts_with(kCmdList)) break;
+    if (text_.substr(i + 1).starts_with(kCmdListLine)) break;
     ++lines;
   }
   return std::min(count, lines);
@@ -84,7 +76,7 @@ std::string_view TokenReader::NextLine() {
   // reader, whatever the body that lacks its "." says: it is no line of text
   // of this block (written back, it would be a header in the middle of one).
   // Nor is the block's command list.
-  if (text_[pos_] == '~' || text_.substr(pos_).starts_with(kCmdList)) {
+  if (text_[pos_] == '~' || text_.substr(pos_).starts_with(kCmdListLine)) {
     ended_ = true;
     return {};
   }

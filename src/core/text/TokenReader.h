@@ -6,6 +6,10 @@
 
 namespace mv {
 
+// A body line that begins so holds one line of the block's command list
+// (written after the block's own text, before the body's end).
+inline constexpr std::string_view kCmdListLine = "//CMDLIST:";
+
 // Reads a block body as a stream of tokens (runs of "0"-"9" and "A"-"Z")
 // from the position right after its header line. Everything else separates
 // tokens; "//" skips the rest of its line. A line that begins with "." ends
